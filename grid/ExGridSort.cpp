@@ -49,67 +49,111 @@ bool TExStringGrid::SortRefusesExchange(int aRow1, int aRow2)
 
 void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
 {
-    ++FSwaps;
+    TGridSortSteps(*this).SwapRows(aRow1, aRow2);
+}
+
+namespace {
+// A cell's property record learns the row it stands on now.
+void SortedCellLearnsRow(rtl::TObject* object, int row)
+{
+    if (auto* p = dynamic_cast<TCellProperties*>(object)) p->SetOwnerRow(row);
+}
+} // namespace
+
+void TGridSortSteps::SwapRows(int aRow1, int aRow2)
+{
+    ++G.FSwaps;
     // Rows outside the grid are none to exchange (a row moved there would be lost).
-    if (aRow1 == aRow2 || !ValidSortRow(aRow1) || !ValidSortRow(aRow2)) return;
-    if (SortRefusesExchange(aRow1, aRow2)) return;
-    const int n = static_cast<int>(FSortRowXRef.size());
-    if (aRow1 >= 0 && aRow2 >= 0 && aRow1 < n && aRow2 < n) {
-        std::swap(FSortRowXRef[static_cast<std::size_t>(aRow1)], FSortRowXRef[static_cast<std::size_t>(aRow2)]);
-        FSortRowPosStale = true;
+    if (aRow1 == aRow2 || !G.ValidSortRow(aRow1) || !G.ValidSortRow(aRow2)) return;
+    if (G.SortRefusesExchange(aRow1, aRow2)) return;
+    SwapXRefEntries(aRow1, aRow2);
+    if (G.FSortSettings->SingleColumn()) SwapSortedColumnCells(aRow1, aRow2);
+    else if (!SwapWholeRows(aRow1, aRow2)) return;
+    SortRowFollows(aRow1, aRow2);
+    if (G.FSortJournal) G.FSortJournal->emplace_back(aRow1, aRow2);
+}
+
+void TGridSortSteps::SwapXRefEntries(int aRow1, int aRow2)
+{
+    std::vector<int>& xref = G.FSortRowXRef;
+    const int n = static_cast<int>(xref.size());
+    if (aRow1 < 0 || aRow2 < 0 || aRow1 >= n || aRow2 >= n) return;
+    std::swap(xref[static_cast<std::size_t>(aRow1)], xref[static_cast<std::size_t>(aRow2)]);
+    G.FSortRowPosStale = true;
+}
+
+// [Riders] with SingleColumn: the sorted column's texts and objects only.
+void TGridSortSteps::SwapSortedColumnCells(int aRow1, int aRow2)
+{
+    const int c = G.RealColIndex(G.FSortSettings->Column());
+    const std::string s1 = G.GetRawCellText(c, aRow1);
+    rtl::TObject* o1 = G.GetRawObject(c, aRow1);
+    rtl::TObject* o2 = G.GetRawObject(c, aRow2);
+    G.SetRawCellText(c, aRow1, G.GetRawCellText(c, aRow2));
+    G.SetRawCellText(c, aRow2, s1);
+    G.SetRawObject(c, aRow1, o2);
+    G.SetRawObject(c, aRow2, o1);
+    SortedCellLearnsRow(o2, aRow1);
+    SortedCellLearnsRow(o1, aRow2);
+}
+
+// [Riders]: texts, objects and the rows' state change places at once, then
+// the property records learn their new row and the heights follow.
+bool TGridSortSteps::SwapWholeRows(int aRow1, int aRow2)
+{
+    if (!ExchangeStoreSlotsTelling(aRow1, aRow2)) return false;
+    PropertiesLearnRows(aRow1, aRow2);
+    SwapRowHeights(aRow1, aRow2);
+    return true;
+}
+
+// The exchange tells the rows' watchers [Handlers]: false when one freed
+// the grid.  Only the exchange's own step of the stamp is the sort's: a
+// handler that changed the rows on the way stays seen.
+bool TGridSortSteps::ExchangeStoreSlotsTelling(int aRow1, int aRow2)
+{
+    const bool depthsKept = G.FSortDepthsStamp == G.FStructureStamp;
+    const bool sortKept = !G.SortReshaped();
+    const unsigned before = G.FStructureStamp;
+    const rtl::TFreeWatch self(&G);
+    {
+        const rtl::TRestoreWhileThere exchanging(self, G.FSortExchanging, true);
+        G.ExchangeStoreSlots(aRow1, aRow2);
     }
-    if (FSortSettings->SingleColumn()) {
-        const int c = RealColIndex(FSortSettings->Column());
-        const std::string s1 = GetRawCellText(c, aRow1);
-        rtl::TObject* o1 = GetRawObject(c, aRow1);
-        rtl::TObject* o2 = GetRawObject(c, aRow2);
-        SetRawCellText(c, aRow1, GetRawCellText(c, aRow2));
-        SetRawCellText(c, aRow2, s1);
-        SetRawObject(c, aRow1, o2);
-        SetRawObject(c, aRow2, o1);
-        // The cells' property records learn their new row.
-        if (auto* p = dynamic_cast<TCellProperties*>(o2)) p->SetOwnerRow(aRow1);
-        if (auto* p = dynamic_cast<TCellProperties*>(o1)) p->SetOwnerRow(aRow2);
-    } else {
-        // Texts, objects and the rows' state (selection, modified mark) change places
-        // at once; the property records learn their new row.
-        const bool depthsKept = FSortDepthsStamp == FStructureStamp;
-        const bool sortKept = !SortReshaped();
-        const unsigned before = FStructureStamp;
-        // Telling the rows' watchers of the exchange may reach a handler
-        // that frees the grid: nothing more is done then.
-        const rtl::TFreeWatch self(this);
-        {
-            const rtl::TRestoreWhileThere exchanging(self, FSortExchanging, true);
-            ExchangeStoreSlots(aRow1, aRow2);
-        }
-        if (self.Gone()) return;
-        // Only the exchange's own step of the stamp is the sort's: a handler
-        // that changed the rows on the way stays seen.
-        const bool ownStepOnly = FStructureStamp == before + 1;
-        // The exchange moved no header or summary row: the depths still hold.
-        if (depthsKept && ownStepOnly) FSortDepthsStamp = FStructureStamp;
-        // Nor is the sort's own exchange a handler's change of its rows.
-        if (sortKept && ownStepOnly) FSortStamp = FStructureStamp;
-        // A handler told of the exchange that reshaped the rows did so while
-        // the unsort order was kept: it no longer holds.
-        if (!ownStepOnly) ForgetUnSortOrder();
-        if (HasCellProps()) {
-            const int cols = StoreColCount();
-            for (int c = 0; c < cols; ++c) {
-                if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, aRow1))) p->SetOwnerRow(aRow1);
-                if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, aRow2))) p->SetOwnerRow(aRow2);
-            }
-        }
-        const int h1 = RowHeights(aRow1), h2 = RowHeights(aRow2);
-        if (h1 != h2) {
-            SetRowHeights(aRow1, h2);
-            SetRowHeights(aRow2, h1);
-        }
+    if (self.Gone()) return false;
+    const bool ownStepOnly = G.FStructureStamp == before + 1;
+    // The exchange moved no header or summary row: the depths still hold.
+    if (depthsKept && ownStepOnly) G.FSortDepthsStamp = G.FStructureStamp;
+    // Nor is the sort's own exchange a handler's change of its rows.
+    if (sortKept && ownStepOnly) G.FSortStamp = G.FStructureStamp;
+    // A handler's reshape while the unsort order was kept: it no longer holds.
+    if (!ownStepOnly) G.ForgetUnSortOrder();
+    return true;
+}
+
+void TGridSortSteps::PropertiesLearnRows(int aRow1, int aRow2)
+{
+    if (!G.HasCellProps()) return;
+    const int cols = G.StoreColCount();
+    for (int c = 0; c < cols; ++c) {
+        SortedCellLearnsRow(G.GetRawObject(c, aRow1), aRow1);
+        SortedCellLearnsRow(G.GetRawObject(c, aRow2), aRow2);
     }
-    if (FSortRow == aRow1) FSortRow = aRow2;
-    else if (FSortRow == aRow2) FSortRow = aRow1;
-    if (FSortJournal) FSortJournal->emplace_back(aRow1, aRow2);
+}
+
+void TGridSortSteps::SwapRowHeights(int aRow1, int aRow2)
+{
+    const int h1 = G.RowHeights(aRow1), h2 = G.RowHeights(aRow2);
+    if (h1 == h2) return;
+    G.SetRowHeights(aRow1, h2);
+    G.SetRowHeights(aRow2, h1);
+}
+
+// The row the sort keeps current moves with its record.
+void TGridSortSteps::SortRowFollows(int aRow1, int aRow2)
+{
+    if (G.FSortRow == aRow1) G.FSortRow = aRow2;
+    else if (G.FSortRow == aRow2) G.FSortRow = aRow1;
 }
 
 
@@ -117,7 +161,7 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
 
 std::vector<int> TGridSortSteps::ControlRowSlots(bool keepColumn0) const
 {
-    // With SingleColumn only one column's cells move: the controls stay.
+    // [Riders]: with SingleColumn the controls stay.
     std::vector<int> slots(G.FControlItems.size(), -1);
     if (G.FSortSettings->SingleColumn()) return slots;
     for (std::size_t i = 0; i < G.FControlItems.size(); ++i) {
@@ -149,7 +193,7 @@ bool TExStringGrid::SortsByStoredText(int aCol)
     return typeid(*this) == typeid(TExStringGrid);
 }
 
-// --- sort keys (see the invariants at the top) ---------------------------------------
+// --- sort keys [Keys] ----------------------------------------------------------------
 
 namespace {
 
@@ -216,9 +260,9 @@ struct TSortKeys {
     }
 };
 
-// Whether CompareCells on this column depends only on the stored texts,
-// so that keys read before the sort give its results: no handler or
-// descendant supplies texts or formats, and rows swap the column's cells.
+// [Keys]: whether CompareCells on this column depends only on the stored
+// texts: no handler or descendant supplies texts or formats, and rows swap
+// the column's cells.
 bool SortKeysUsable(TExStringGrid& g, int col)
 {
     if (!g.SortsByStoredText(col)) return false;
@@ -346,10 +390,9 @@ void TGridSortSteps::CopyToPivotRow(int aRow)
     const int pivot = G.RowCount() - 2;
     const int cols = G.StoreColCount();
     const bool display = (G.OnGetDisplText || G.VirtualCells()) && G.FSortSettings->SortOnVirtualCells();
-    // The display hook may free the grid or change its rows and columns:
-    // the copy ends there (the sort then ends too).
-    // A handler that moved a row keeps the counts but may have put a data
-    // row where the pivot row was: nothing is copied then.
+    // [Handlers]: the copy ends at a freed grid or a reshape (the sort then
+    // ends too); a handler's row move keeps the counts but may have put a
+    // data row where the pivot row was.
     const int rows = G.RowCount();
     const rtl::TFreeWatch self(&G);
     if (G.SortReshaped()) return;
@@ -376,10 +419,9 @@ struct TQuickSortSteps {
 // One quicksort of the rows left..right: Hoare partitioning around the
 // middle row, copied into the pivot row; the smaller part nests and the
 // larger one loops, so that the nesting stays below log2 of the rows.
-// Each comparison and the pivot copy may call out; the run stops at the
-// first check after a handler freed the grid or reshaped its rows (what
-// every sort keeps, above), and no row moves unless that check was made
-// after the last call out (Exchange).
+// Each comparison and the pivot copy may call out [Handlers]: the run
+// stops at the first check after one, and a row moves only right after
+// that check (Exchange).
 class TQuickSortRun {
 public:
     TQuickSortRun(TExStringGrid& g, const TQuickSortSteps& steps)
@@ -402,8 +444,7 @@ public:
     }
 
 private:
-    // Whether a handler freed the grid or reshaped its rows or columns:
-    // the row numbers of the run name other rows now.
+    // Whether a handler freed the grid or reshaped its rows or columns.
     bool Stopped() const
     {
         return Self.Gone() || G.RowCount() != Rows || G.ColCount() != Cols || G.SortReshaped();
@@ -427,8 +468,7 @@ private:
         return !Stopped();
     }
     // Rows i and j change places, unless the comparison that chose them
-    // (or the exchange before) reached a handler that reshaped the rows:
-    // i or j may then name a fixed row, a footer row or a row of no range.
+    // (or the exchange before) reached a handler that reshaped the rows.
     void Exchange(int i, int j)
     {
         if (!Stopped()) Steps.SwapRows(i, j);
@@ -504,14 +544,13 @@ void TGridSortSteps::QuickSortRange(int aCol, int left, int right)
     TColumnKeys keyed;
     keyed.Read(G, aCol, left, right);
     TKeyedMoves moves(G, keyed.Keys, [this](int r) { CopyToPivotRow(r); });
-    // For grouping, texts the compare holds equal ("1", "01") are ordered
-    // by text, so that each text's rows make one run (the pivot row then
-    // holds the stored texts, not shown ones).
+    // [Order]: for grouping, texts the compare holds equal ("1", "01") are
+    // ordered by text (the pivot row then holds the stored texts, not
+    // shown ones).
     const bool tiesByText =
         G.FSortTiesByText && !((G.OnGetDisplText || G.VirtualCells()) && G.FSortSettings->SortOnVirtualCells());
     // CompareRows, the columns' cells read from the keys where they have
-    // them.  A compare handler that freed the grid or reshaped the rows
-    // ends the comparing (the quicksort run stops).
+    // them; a freed grid or a reshape ends the comparing [Handlers].
     const int rows = G.RowCount();
     const rtl::TFreeWatch self(&G);
     auto byTextOnTie = [&](int col, int a, int b) {
@@ -692,8 +731,7 @@ void TGridSortSteps::RefuseSortInsideSort() const
         throw ZEziDoroZezuz("The grid cannot be sorted while it is being grouped");
 }
 
-// The public quicksorts keep to the data rows: the fixed rows, the footers
-// and the scratch rows beyond the last row are never sorted in.
+// The public quicksorts keep to the data rows [Sorted rows].
 bool TExStringGrid::ClampToDataRows(int& left, int& right) const
 {
     left = std::max(left, FixedRows());
@@ -703,8 +741,8 @@ bool TExStringGrid::ClampToDataRows(int& left, int& right) const
 
 namespace {
 // The contracted nodes that a sort expands before it moves rows, contracted
-// again when a raise stops the sort before its rows moved (a stopped sort
-// leaves the rows in their old order).  Done() marks the rows moved.
+// again when a raise stops the sort before its rows moved [Riders].  Done()
+// marks the rows moved.
 //
 //   TNodesContractedBeforeSort contracted(*this);
 //   ExpandNodesBeforeRowMoves({});
@@ -786,9 +824,7 @@ void TGridSortSteps::Frame(TSortKind kind, bool indexedGroups)
     if (static_cast<int>(G.FSortRowXRef.size()) != G.RowCount()) G.InitSortXRef();
     if (kind == TSortKind::skColumn) G.FSortIndexes->Clear();
     const int rows = G.RowCount();
-    // Column 0 of a grid with fixed columns stays with NormalCellsOnly
-    // (unless a handler reshaped the rows: see PutColumn0Back).
-    const bool keep0 = G.FSortSettings->NormalCellsOnly() && G.FixedCols() > 0;
+    const bool keep0 = KeepsColumn0();
     const std::vector<int> slots0 = keep0 ? ShownRowSlots() : std::vector<int>();
     const int top = G.TopRow();
     const int oldRow = G.Row();
@@ -860,8 +896,8 @@ void TGridSortSteps::RowBackAfterSort(TSortKind kind, int oldRow, const rtl::TFr
 
 // --- the sort of a range, and inside the groups ---------------------------------------
 
-// On a grouped grid the range is sorted inside each group it reaches, as
-// the sort of all rows does: no row leaves its group.
+// On a grouped grid the range is sorted inside each group it reaches
+// [Sorted rows].
 void TGridSortSteps::QuickSort(int aCol, int left, int right)
 {
     RefuseSortInsideSort();
@@ -963,15 +999,19 @@ bool TGridSortSteps::HiddenHeaderBetween(const std::vector<int>& hidden, int abo
     return next != hidden.end() && *next < G.DisplayToRealRow(below);
 }
 
-// A grouped grid sorts inside its groups, as QSortGroup does: a sort over
-// all rows would mix the header and summary rows in among the data rows.
-// (Group's own sort runs before the groups are made.)
+// A sort over all rows would mix the header and summary rows in among the
+// data rows.  (Group's own sort runs before the groups are made.)
 bool TGridSortSteps::SortsWithinGroups() const
 {
     return G.FGroupColumn > 0 && !G.FIsGrouping && G.FNumNodes > 0;
 }
 
 // --- column 0 kept in place -----------------------------------------------------------
+
+bool TGridSortSteps::KeepsColumn0() const
+{
+    return G.FSortSettings->NormalCellsOnly() && G.FixedCols() > 0;
+}
 
 std::vector<int> TGridSortSteps::ShownRowSlots() const
 {
@@ -980,13 +1020,11 @@ std::vector<int> TGridSortSteps::ShownRowSlots() const
     return slots;
 }
 
-// Column 0's cells back at the places a sort with NormalCellsOnly found
-// them: the sort moved them with the rows, named by their storage slots
-// (slots[r] the row at r before).  The cells are read where they stand
-// now, never kept across the sort's calls out (a handler may have freed
-// one).  Only while the rows are those the sort started on: once a handler
-// inserted, removed or hid a row (before or after the sort's end), column
-// 0 stays with the rows as they stand.
+// [Riders]: column 0's cells back at the places the sort found them, named
+// by their storage slots (slots[r] the row at r before).  The cells are
+// read where they stand now, never kept across the sort's calls out (a
+// handler may have freed one).  Only while the rows are those the sort
+// started on: after a handler's reshape column 0 stays with the rows.
 void TGridSortSteps::PutColumn0Back(const std::vector<int>& slots)
 {
     const int rows = static_cast<int>(slots.size());
@@ -1007,7 +1045,7 @@ void TGridSortSteps::PutColumn0Back(const std::vector<int>& slots)
         rtl::TObject* object = objects[static_cast<std::size_t>(r)];
         G.SetRawCellText(0, r, texts[static_cast<std::size_t>(r)]);
         G.SetRawObject(0, r, object);
-        if (auto* p = dynamic_cast<TCellProperties*>(object)) p->SetOwnerRow(r);
+        SortedCellLearnsRow(object, r);
     }
 }
 
@@ -1039,7 +1077,7 @@ bool TExStringGrid::SortLine(int aCol, int aRow1, int aRow2)
         const int r = CompareCells(aCol, aRow1, aRow2, FSortSettings->Direction());
         if (self.Gone() || FStructureStamp != stamp || RowCount() != rows) return false;
         if (r == FSortDir) {
-            // The exchange keeps the merged blocks as every sort does.
+            // The journal keeps the merged blocks [Riders].
             TSortJournal journal(*this, true);
             SortSwapRows(aRow1, aRow2);
             journal.Finish();
