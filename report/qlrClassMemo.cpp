@@ -11,6 +11,7 @@
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrRes.h"
@@ -292,7 +293,7 @@ void TqlrCustomMemoView::Draw(gui::TCanvas* canvas, long double scaleX, long dou
     {
         LayoutLock lock;
         TqlrDrawText& dt = Layout();
-        SetupLayout(dt, scaleX, scaleY, offsetX, offsetY, canvas);
+        SetupShownLayout(dt, scaleX, scaleY, offsetX, offsetY, canvas);
         TqlrView::Draw(canvas, scaleX, scaleY, offsetX, offsetY);
         if (FUnderlines && FRotation == 0) {
             canvas->Pen()->SetColor(Frame()->Color());
@@ -413,7 +414,70 @@ std::size_t CutWithin(std::u16string_view text, std::size_t budget)
     return k;
 }
 
+// A text longer than this is laid out for drawing from its start only,
+// when the box cuts it off.
+constexpr std::size_t kDrawBudget = 8192;
+
+// The length of the start of text that holds its first count lines (a line
+// ends at CR, LF or CR LF), or of the whole text when it has no more; cut
+// at budget bytes when that comes first, at the start of a character and
+// never between CR and LF.
+std::size_t StartOfText(const std::string& text, long long count, std::size_t budget)
+{
+    std::size_t at = 0;
+    for (long long k = 0; k < count && at < text.size() && at <= budget; ++k) {
+        at = text.find_first_of("\r\n", at);
+        if (at == std::string::npos) at = text.size();
+        else at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    if (at <= budget) return at;
+    at = budget;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    if (at > 0 && text[at - 1] == '\r' && text[at] == '\n') --at;
+    return at;
+}
+
 } // namespace
+
+// Lays out the text for drawing.  Of a long text that a clipped box cuts
+// off at its bottom (not turned, from the top, of a width of its own) only
+// the start is laid out: the lines the box shows, in part too, and two
+// more, each as the whole text gives it (a budget of bytes doubles until
+// the start decides them); what is clipped is never laid out.  A line not
+// wrapped is taken whole, as its characters are spread over its width.
+void TqlrCustomMemoView::SetupShownLayout(TqlrDrawText& dt, long double scaleX, long double scaleY,
+                                          long double offsetX, long double offsetY, gui::TCanvas* canvas)
+{
+    const bool cutOffAtBottom = FClipped && FRotation == 0 && FVAlign == TqlrVAlign::vaTop && !FAutoWidth;
+    const long long shown = cutOffAtBottom && FText.size() > kDrawBudget ? LinesShown(dt, canvas) : -1;
+    if (shown < 0) {
+        SetupLayout(dt, scaleX, scaleY, offsetX, offsetY, canvas);
+        return;
+    }
+    std::string whole = std::move(FText);
+    auto restore = rtl::OnScopeExit([&] { FText = std::move(whole); });
+    for (std::size_t budget = kDrawBudget;; budget *= 2) {
+        const std::size_t taken = StartOfText(whole, shown + 2, FWordWrap ? budget : std::string::npos);
+        FText = whole.substr(0, taken);
+        SetupLayout(dt, scaleX, scaleY, offsetX, offsetY, canvas);
+        if (taken == whole.size() || taken < budget || StartDecidesThePart(dt, static_cast<std::size_t>(shown)))
+            break;
+    }
+}
+
+// How many laid-out lines the text area shows, whole or in part, and one
+// more; -1 when a line takes no height (every line may show).
+long long TqlrCustomMemoView::LinesShown(TqlrDrawText& dt, gui::TCanvas* canvas)
+{
+    const gui::TColor savedColor = Color();
+    SetupFontAndOptions(dt);
+    SetColor(savedColor);
+    TqlrStretcheable::PrepareDeviceRect(canvas, 1, 1, 0, 0);
+    const gui::TRect area = TextArea(1, 1);
+    const long double lineHeight = dt.LineHeight();
+    if (!(lineHeight > 0)) return -1;
+    return static_cast<long long>(std::clamp<long double>(std::floor((area.Bottom - area.Top + 1) / lineHeight), 0, 1e9)) + 2;
+}
 
 long double TqlrCustomMemoView::DrawPart()
 {

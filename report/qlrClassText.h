@@ -291,6 +291,10 @@ private:
     long double ExtraWidth() const;
     void SetupLayout(TqlrDrawText& dt, long double scaleX, long double scaleY, long double offsetX,
                      long double offsetY, gui::TCanvas* canvas);
+    // SetupLayout of as much of the text as the box can show.
+    void SetupShownLayout(TqlrDrawText& dt, long double scaleX, long double scaleY, long double offsetX,
+                          long double offsetY, gui::TCanvas* canvas);
+    long long LinesShown(TqlrDrawText& dt, gui::TCanvas* canvas);
     void SetupFontAndOptions(TqlrDrawText& dt);
     std::string EvaluateExpression(const std::string& expr);
     // The text still to be drawn by the parts of a split.

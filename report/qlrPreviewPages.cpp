@@ -112,6 +112,22 @@ TqlrComponent* TqlrDictionary::GetObject(const std::string& name) const
     return it == FNames.end() ? nullptr : FSourceNames[static_cast<std::size_t>(it->second)].second;
 }
 
+bool TqlrDictionary::Unresolved(const std::string& name) const
+{
+    auto it = FNames.find(name);
+    return it != FNames.end() && FSourceNames[static_cast<std::size_t>(it->second)].second == nullptr;
+}
+
+std::string TqlrDictionary::NoObjectMessage(const std::string& name, const std::string& sourceName)
+{
+    return "the dictionary entry \"" + name + "\" names \"" + sourceName + "\", which is no object of the source pages";
+}
+
+std::string TqlrDictionary::NoObjectError(const std::string& name, const std::string& sourceName)
+{
+    return "Invalid file format: " + NoObjectMessage(name, sourceName);
+}
+
 std::string TqlrDictionary::GetSourceName(const std::string& name) const
 {
     auto it = FNames.find(name);
@@ -976,6 +992,9 @@ TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem, bool fromFi
         for (int i = 0; i < item->Count(); ++i) {
             TqlrXMLItem* child = item->Items(i);
             TqlrComponent* source = FDictionary.GetObject(child->Name());
+            if (!source && FDictionary.Unresolved(child->Name()))
+                throw TqlrInvalidXMLException(
+                    TqlrDictionary::NoObjectError(child->Name(), FDictionary.GetSourceName(child->Name())));
             TqlrComponent* obj;
             if (source) {
                 obj = serializer.ReadComponentStr(parent, SourceText(source) + " " + child->Text(), true);

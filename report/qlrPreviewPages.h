@@ -65,8 +65,15 @@ public:
     // The base of an object's aliases: "b" for a band, else the first
     // letter of its class's base name, lower-cased.
     static std::string AliasBase(const TqlrComponent* obj);
-    // nullptr / empty when the alias is unknown.
+    // nullptr / empty when the alias is unknown.  An entry of a file
+    // naming no object of the source pages is kept with nullptr by a
+    // partial load (Unresolved) while a page not read yet may use it.
     TqlrComponent* GetObject(const std::string& name) const;
+    bool Unresolved(const std::string& name) const;
+    // What is wrong with an entry naming no object, and the error that
+    // refuses a file (or the page) using it.
+    static std::string NoObjectMessage(const std::string& name, const std::string& sourceName);
+    static std::string NoObjectError(const std::string& name, const std::string& sourceName);
     std::string GetSourceName(const std::string& name) const;
     void Clear();
     int Count() const { return static_cast<int>(FNames.size()); }

@@ -294,28 +294,24 @@ private:
     std::vector<TPage> FPages;
 };
 
-// The names the objects of the pages give (the dictionary's entries they
-// use); whether every page was read to tell (a page partial loading left
-// unread may use any).
+// The names the objects of the pages read give (the dictionary's entries
+// they use); whether every page was read to tell (a page partial loading
+// left unread may use any).
 bool NamesUsedByPages(const TqlrXMLItem* pages, std::unordered_set<std::string>& used)
 {
+    bool allRead = true;
     std::vector<const TqlrXMLItem*> pending;
     for (int i = 0; i < pages->Count(); ++i) pending.push_back(pages->Items(i));
     while (!pending.empty()) {
         const TqlrXMLItem* item = pending.back();
         pending.pop_back();
-        if (!item->Loaded()) return false;
+        allRead = allRead && item->Loaded();
         for (int i = 0; i < item->Count(); ++i) {
             used.insert(item->Items(i)->Name());
             pending.push_back(item->Items(i));
         }
     }
-    return true;
-}
-
-std::string NoObjectMessage(const std::string& alias, const std::string& sourceName)
-{
-    return "the dictionary entry \"" + alias + "\" names \"" + sourceName + "\", which is no object of the source pages";
+    return allRead;
 }
 
 // An alias split into its base and number ("m10": "m", 10); the number is
@@ -347,8 +343,10 @@ std::vector<TqlrXMLItem*> InWritingOrder(TqlrXMLItem* items)
 }
 
 // An entry naming no object of the source pages would fail every page
-// using it: the file is refused, naming the entry.  An entry no page uses
-// is dropped, with a word in notes.
+// using it: a file whose pages read use it is refused, naming the entry.
+// An entry no page uses is dropped, with a word in notes; one only pages
+// partial loading left unread may use is kept unresolved, and fails the
+// page using it when that page is rebuilt.
 void ReadDictionary(TqlrXMLItem* root, TSourceIndex& sourceIndex, TqlrDictionary& dictionary,
                     std::vector<std::string>& notes)
 {
@@ -364,9 +362,9 @@ void ReadDictionary(TqlrXMLItem* root, TSourceIndex& sourceIndex, TqlrDictionary
     std::unordered_set<std::string> used;
     const bool allRead = NamesUsedByPages(root->FindItem("previewpages"), used);
     for (const auto& [alias, sourceName] : unresolved) {
-        if (!allRead || used.count(alias))
-            throw TqlrInvalidXMLException("Invalid file format: " + NoObjectMessage(alias, sourceName));
-        notes.push_back("Left out: " + NoObjectMessage(alias, sourceName) + ", and no page uses it");
+        if (used.count(alias)) throw TqlrInvalidXMLException(TqlrDictionary::NoObjectError(alias, sourceName));
+        if (!allRead) dictionary.Add(alias, sourceName, nullptr);
+        else notes.push_back("Left out: " + TqlrDictionary::NoObjectMessage(alias, sourceName) + ", and no page uses it");
     }
 }
 
@@ -439,11 +437,16 @@ void TqlrPreviewPages::LoadPlain(rtl::TStream& stream, bool allowPartialLoading)
     TqlrXMLDocument fresh;
     fresh.SetTempDir(FXMLDoc.TempDir());
     if (allowPartialLoading) {
-        // The document keeps reading from its own copy of the stream.
+        // The document keeps reading from its own copy of the stream; the
+        // caller's stream is left just after the document, as a whole load
+        // leaves it.
+        const int64_t start = stream.Position();
         auto copy = std::make_unique<rtl::TMemoryStream>();
-        copy->CopyFrom(stream, stream.Size() - stream.Position());
+        copy->CopyFrom(stream, stream.Size() - start);
         copy->SetPosition(0);
+        rtl::TMemoryStream* read = copy.get();
         fresh.LoadFromStream(std::move(copy));
+        stream.SetPosition(start + read->Position());
     } else {
         fresh.LoadFromStream(stream);
     }

@@ -517,3 +517,96 @@ TEST(ReportMemo, WrapTextGivesTheLaidOutLinesOrTheTextWithoutMarkup)
 }
 
 } // namespace memo_test
+
+namespace memo_test {
+
+namespace {
+
+// The laid-out lines the report's layout holds, with their flags.
+std::vector<std::pair<std::u16string, int>> LaidOut(TqlrReport& report)
+{
+    std::vector<std::pair<std::u16string, int>> lines;
+    const TqlrDrawText& dt = report.DrawText();
+    for (std::size_t i = 0; i < dt.Lines().size(); ++i) lines.emplace_back(dt.Lines()[i], dt.LineFlags(static_cast<int>(i)));
+    return lines;
+}
+
+std::string RepeatedTo(const std::string& piece, std::size_t length)
+{
+    std::string text;
+    while (text.size() < length) text += piece;
+    return text;
+}
+
+} // namespace
+
+// A long text its clipped box cuts off is laid out for drawing from its
+// start only: a box of two lines lays out a few hundred lines of a text of
+// tens of thousands, and the lines it shows (and the next) are those the
+// whole text's layout gives, with the same flags, wrapped or not, with tags,
+// in Cyrillic, with CR LF, LF and CR.
+TEST(ReportMemo, ALongTextCutOffByItsBoxIsLaidOutOnlyAsFarAsItShows)
+{
+    const struct {
+        const char* Case;
+        std::string Text;
+        bool WordWrap, Tags;
+        TqlrHAlign Align;
+    } cases[] = {
+        {"words", RepeatedTo("The total eclipse of the Sun\r\nis seen ", 400000), true, false, TqlrHAlign::haLeft},
+        {"one long word", std::string(400000, 'A'), true, false, TqlrHAlign::haLeft},
+        {"justified", RepeatedTo("umbra and penumbra of a ring\n", 400000), true, false, TqlrHAlign::haBlock},
+        {"tags", RepeatedTo("<b>corona</b> of <i>the</i> Sun <font color=\"#FF0000\">red</font> ", 400000), true, true,
+         TqlrHAlign::haLeft},
+        {"Cyrillic", RepeatedTo("\xD0\x97\xD0\xB0\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5 \xD0\xA1\xD0\xBE\xD0\xBB\xD0\xBD\xD1\x86\xD0\xB0\r", 400000),
+         true, false, TqlrHAlign::haCenter},
+        {"lines not wrapped", RepeatedTo("a line longer than the box is wide\r\n", 400000), false, false, TqlrHAlign::haRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Fixture f;
+        auto* m = f.Memo(c.Text);
+        m->SetBounds(10, 10, 100, 36);
+        m->SetWordWrap(c.WordWrap);
+        m->SetAllowHTMLTags(c.Tags);
+        m->SetHAlign(c.Align);
+        m->WrapText(true);
+        const auto whole = LaidOut(f.report);
+        gui::TBitmap bmp(150, 80);
+        m->Draw(bmp.Canvas(), 1, 1, 0, 0);
+        EXPECT_EQ(m->Text(), c.Text) << "the memo keeps its text";
+        const auto drawn = LaidOut(f.report);
+        ASSERT_GE(drawn.size(), 4u);
+        EXPECT_LT(drawn.size(), whole.size() / 20) << "the text was laid out past its box";
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(drawn[i], whole[i]) << "line " << i;
+    }
+}
+
+// A long text whose box holds it whole (a memo that grew) is drawn as the
+// same memo draws it unclipped, wrapped or not.
+TEST(ReportMemo, ALongTextItsBoxHoldsIsDrawnWhole)
+{
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap);
+        Fixture f;
+        std::string text;
+        for (int i = 0; text.size() < 12000; ++i) text += "line " + std::to_string(i) + (i % 3 ? " of the umbra\r\n" : "\n");
+        gui::TBitmap bmp[2] = {gui::TBitmap(160, 600), gui::TBitmap(160, 600)};
+        for (int clipped = 0; clipped < 2; ++clipped) {
+            auto* m = f.Memo(text);
+            m->SetWordWrap(wrap);
+            m->SetClipped(clipped == 1);
+            m->SetBounds(0, 0, 150, 20);
+            m->SetHeight(m->CalcHeight());
+            Clear(bmp[clipped]);
+            m->Draw(bmp[clipped].Canvas(), 0.2L, 0.2L, 0, 0);
+            delete m;
+        }
+        int differ = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 160; ++x) differ += bmp[0].Canvas()->Pixels(x, y) != bmp[1].Canvas()->Pixels(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+} // namespace memo_test

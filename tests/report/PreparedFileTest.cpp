@@ -415,6 +415,111 @@ TEST(PreparedFile, ADictionaryEntryOfNoObjectNoPageUsesIsLeftOut)
     }
 }
 
+// Whole and partial loads of a file whose entry "zz9" names no object
+// agree: used by a page read at once, both refuse the file; used by no page,
+// both load it; used only by a page a partial load defers, the whole load
+// refuses the file and the partial one the page when it is rebuilt, with
+// the same message.
+TEST(PreparedFile, WholeAndPartialLoadsAgreeOnAnEntryOfNoObject)
+{
+    PagesFixture f;
+    f.Pages->AddSourcePage(f.Page);
+    for (int i = 0; i < 3; ++i) {
+        f.Pages->AddPage(f.Page);
+        f.Pages->AddObject(f.Band);
+    }
+    const std::string whole = Saved(f.Pages);
+    const std::size_t end = whole.find("</dictionary>");
+    const std::size_t deferred = whole.find(" ld=\"0\"");
+    ASSERT_NE(deferred, std::string::npos) << whole;
+    const std::string withEntry = whole.substr(0, end) + "<zz9 name=\"Page0.NoSuch\"/>" + whole.substr(end);
+    const std::string error =
+        "Invalid file format: the dictionary entry \"zz9\" names \"Page0.NoSuch\", which is no object of the source pages";
+    // The first memo element of a page (after the page's tag at from) made
+    // one of the entry.
+    auto usedFrom = [&](std::size_t from) {
+        const std::size_t memo = withEntry.find("<m", withEntry.find("<b", from));
+        return withEntry.substr(0, memo + 1) + "zz9" + withEntry.substr(withEntry.find_first_of(" /", memo));
+    };
+    const struct {
+        const char* Case;
+        std::string Text;
+        bool WholeLoads;
+        int PartialFailsAt;  // the page a partial load fails to rebuild, -1: the load fails, 3: none
+    } cases[] = {{"used by no page", withEntry, true, 3},
+                 {"used by a page read at once", usedFrom(whole.find("<previewpages>")), false, -1},
+                 {"used by a deferred page", usedFrom(deferred), false, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TqlrReport wholeReport(nullptr);
+        auto* wholePages = dynamic_cast<TqlrPreviewPages*>(wholeReport.PreviewPages());
+        if (c.WholeLoads) {
+            EXPECT_NO_THROW(Load(wholePages, c.Text));
+            EXPECT_EQ(wholePages->GetCount(), 3);
+        } else {
+            try {
+                Load(wholePages, c.Text);
+                ADD_FAILURE() << "a whole load took the file";
+            } catch (const TqlrInvalidXMLException& e) {
+                EXPECT_EQ(e.Message(), error);
+            }
+        }
+        TqlrReport partialReport(nullptr);
+        auto* pages = dynamic_cast<TqlrPreviewPages*>(partialReport.PreviewPages());
+        try {
+            Load(pages, c.Text, true);
+            EXPECT_NE(c.PartialFailsAt, -1) << "a partial load took the file";
+        } catch (const TqlrInvalidXMLException& e) {
+            EXPECT_EQ(c.PartialFailsAt, -1) << e.Message();
+            EXPECT_EQ(e.Message(), error);
+            continue;
+        }
+        ASSERT_EQ(pages->GetCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            if (i != c.PartialFailsAt) {
+                EXPECT_EQ(MemoAt(pages->GetPage(i)->Objects().at(0), 0)->Text(), "first") << i;
+                continue;
+            }
+            try {
+                pages->GetPage(i);
+                ADD_FAILURE() << "the page using the entry was rebuilt";
+            } catch (const TqlrInvalidXMLException& e) {
+                EXPECT_EQ(e.Message(), error);
+            }
+        }
+    }
+}
+
+// Documents one after another in a caller's stream: a load, whole or
+// partial, leaves the stream just after its document, so the next loads.
+TEST(PreparedFile, ALoadLeavesTheStreamAfterItsDocument)
+{
+    PagesFixture f;
+    f.Pages->AddSourcePage(f.Page);
+    f.Pages->AddPage(f.Page);
+    f.Pages->AddObject(f.Band);
+    rtl::TMemoryStream stream;
+    stream.WriteString("before");
+    f.Pages->SaveToStream(stream);
+    const int64_t firstEnds = stream.Position();
+    f.Memo->SetText("second document");
+    f.Pages->AddPage(f.Page);
+    f.Pages->AddObject(f.Band);
+    f.Pages->SaveToStream(stream);
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial ? "partial" : "whole");
+        TqlrReport first(nullptr), second(nullptr);
+        stream.SetPosition(6);
+        first.PreviewPages()->LoadFromStream(stream, partial);
+        EXPECT_EQ(stream.Position(), firstEnds);
+        second.PreviewPages()->LoadFromStream(stream, partial);
+        EXPECT_EQ(stream.Position(), stream.Size());
+        EXPECT_EQ(first.PreviewPages()->GetCount(), 1);
+        ASSERT_EQ(second.PreviewPages()->GetCount(), 2);
+        EXPECT_EQ(MemoAt(second.PreviewPages()->GetPage(1)->Objects().at(0), 0)->Text(), "second document");
+    }
+}
+
 namespace {
 
 // Each object of each page but the bands: its class, left and width, and

@@ -4,7 +4,8 @@
 // and "<" signs with tags allowed; plain words) on the 600-dpi layout, with
 // the growth of each step (the best of three runs); many short lines split
 // over pages, memo texts of many expressions and many replacements in a
-// text, at 10x steps.  Prints the times, never fails.
+// text, at 10x steps; a memo of 1, 4 and 16 MB drawn in a box of one line.
+// Prints the times, never fails.
 #include <algorithm>
 #include <iterator>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <malloc.h>
 #endif
 
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrUnicodeUtils.h"
@@ -231,6 +233,41 @@ void PrintExpressionsAndReplacements()
 // printed) at those lengths only, for a profiler; with "pages" the paged
 // paragraph only; with "lines" the paged lines, expressions and
 // replacements only.
+namespace text_layout_bench {
+
+// One memo of a long text drawn in a box of about one line, as a prepared
+// page holding it is drawn: only the start the box shows is laid out, so
+// the time grows only with reading the text, not with laying it out.
+void PrintDrawnLongMemo()
+{
+    const struct {
+        const char* name;
+        std::string piece;
+        bool wrap;
+    } kinds[] = {{"words", "The total eclipse of the Sun is visible from a narrow path ", true},
+                 {"one word", "A", true},
+                 {"lines not wrapped", "a line of the umbra\r\n", false}};
+    for (std::size_t megabytes : tectest::BenchSizes<std::size_t>({1, 4, 16})) {
+        for (const auto& kind : kinds) {
+            qlr::TqlrReportPage page(nullptr);
+            auto* memo = new qlr::TqlrMemoView(&page);
+            memo->SetBounds(10, 5, 100, 20);
+            memo->SetWordWrap(kind.wrap);
+            std::string text;
+            text.reserve(megabytes << 20);
+            while (text.size() < (megabytes << 20)) text += kind.piece;
+            memo->SetText(text);
+            gui::TBitmap bmp(200, 100);
+            const auto t0 = Clock::now();
+            memo->Draw(bmp.Canvas(), 1, 1, 0, 0);
+            std::printf("memo of %zu MB (%s) drawn in a box of one line: %.1f ms (%zu lines laid out)\n", megabytes,
+                        kind.name, Ms(Clock::now() - t0), qlr::SharedDrawText().Lines().size());
+        }
+    }
+}
+
+} // namespace text_layout_bench
+
 int main(int argc, char** argv)
 {
     using namespace text_layout_bench;
@@ -249,6 +286,8 @@ int main(int argc, char** argv)
     } else if (argc == 2 && std::string(argv[1]) == "lines") {
         PrintPagedLines();
         PrintExpressionsAndReplacements();
+    } else if (argc == 2 && std::string(argv[1]) == "draw") {
+        PrintDrawnLongMemo();
     } else if (argc > 2) {
         std::vector<std::size_t> lengths;
         for (int i = 2; i < argc; ++i) lengths.push_back(std::stoul(argv[i]));
@@ -259,6 +298,7 @@ int main(int argc, char** argv)
         PrintPagedParagraph();
         PrintPagedLines();
         PrintExpressionsAndReplacements();
+        PrintDrawnLongMemo();
     }
     qlr::TqlrDrawText::Unlock();
     return 0;
