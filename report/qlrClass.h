@@ -514,7 +514,14 @@ private:
     // nested too deep.
     bool LoadParentReport(const std::string& value);
     bool ReadParentTemplate(const std::string& value);
+    // Replaces the errors a refused parent's read left by one line naming
+    // the parent value and those errors as its reason.
+    void NoteParentNotLoaded(const std::string& value);
     bool ReadParentTemplateWhole(const std::string& value);
+    // Why a read of the report's own template that went through is refused
+    // all the same ("" when it stands): objects past the limit, or a parent
+    // read without its own chain.
+    std::string ReadRefusal();
     bool LeadsBackToOwnFile(const std::string& value) const;
     std::string ParentFileRead(const std::string& value) const;
     // The report's inheritance, kept while its template is read anew: the
@@ -589,8 +596,8 @@ private:
     // and leaves no stream or file behind.
     void SetTemplateAside(std::unique_ptr<rtl::TStream>& saved, std::string& tempFile);
     void ReadTemplateAside(rtl::TStream& saved, TKeptInheritance& inheritance);
-    // A parent not loaded: the objects stay the report's own, the name stays
-    // so that a save still names the parent.
+    // A parent not loaded within a load: the objects stay the report's own,
+    // the name stays so that a save still names the parent.
     void KeepParentUnloaded(const std::string& value);
     // What the report holds is its own from now on: nothing is left unread.
     void ForgetUnreadParent();
@@ -625,10 +632,6 @@ private:
     // its full name, links followed: a save into one of them would write
     // a chain its reader refuses as circular.
     std::vector<std::string> FAncestorFiles;
-    // The last parent set was refused with the report kept as it was, its
-    // parent too: the parent's chain leads back to the report's own file,
-    // or is refused further up (missing, circular, too deep, damaged).
-    bool FParentRefusedWhole = false;
     // Set by each template read whole into the report, with the file it
     // was read from ("" for another stream): a parent read through
     // OnLoadTemplate is known by them.

@@ -477,12 +477,12 @@ void TqlrReport::SetParentReport(const std::string& value)
         }
         throw;
     }
-    // A parent whose chain leads back to the report, or is refused further
-    // up, is refused whole: the report keeps the parent it had.
-    if (FParentRefusedWhole) FParentRefusedWhole = false;
-    else if (!loaded) KeepParentUnloaded(value);
-    // Set by the caller, the parent replaced the report whole.
-    else if (!loading) ForgetUnreadParent();
+    // Set by the caller, a parent not read (missing, refused, leading back
+    // to the report or refused further up) is refused whole: the report
+    // keeps the parent it had.  Within a load, the name of a parent not
+    // read itself stays, its objects unread.
+    if (loaded && !loading) ForgetUnreadParent();
+    else if (!loaded && loading) KeepParentUnloaded(value);
 }
 
 void TqlrReport::KeepParentUnloaded(const std::string& value)
@@ -561,8 +561,7 @@ bool TqlrReport::ReadParentTemplateWhole(const std::string& value)
     }
     const bool circular = templateRead && !ParentChainUnread() && LeadsBackToOwnFile(value);
     if (circular) FErrors->Add("Circular inheritance: " + value);
-    FParentRefusedWhole = templateRead && (ParentChainUnread() || circular);
-    const bool read = templateRead && !FParentRefusedWhole;
+    const bool read = templateRead && !ParentChainUnread() && !circular;
     if (!read) PutBackTemplate(kept);
     return read;
 }
@@ -617,8 +616,18 @@ bool TqlrReport::ReadParentTemplate(const std::string& value)
     FAncestorFiles.clear();
     LoadFromFile(path, false);
     if (!FLoadRefused) return true;
-    FErrors->Add("Parent report not loaded: " + value);
+    NoteParentNotLoaded(value);
     return false;
+}
+
+void TqlrReport::NoteParentNotLoaded(const std::string& value)
+{
+    // The parent's read began with an empty list: what it holds now is why
+    // the parent was refused.
+    std::string reason;
+    for (int i = 0; i < FErrors->Count(); ++i) reason += (reason.empty() ? ": " : "; ") + FErrors->Strings(i);
+    FErrors->Clear();
+    FErrors->Add("Parent report not loaded: " + value + reason);
 }
 
 // The handler's parent counts as read only where it read a template into
@@ -632,7 +641,7 @@ bool TqlrReport::ReadThroughHandler(const std::string& value)
     if (const auto handler = OnLoadTemplate) handler(this, value);
     if (LetGoByOwner()) return false;
     if (FLoadRefused) {
-        FErrors->Add("Parent report not loaded: " + value);
+        NoteParentNotLoaded(value);
         return false;
     }
     if (FTemplateRead && !Objects().empty()) return true;
@@ -698,7 +707,6 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
         FFileName = fileName;
     });
     const bool loaded = LoadParentReport(RelativeTo(templName, TemplateFolder(FFileName)));
-    FParentRefusedWhole = false;
     if (!loaded || LetGoByOwner()) return false;
     FFileName = fileName;
 

@@ -95,6 +95,39 @@ bool HoldsInheritedItems(TqlrXMLItem& root)
     return false;
 }
 
+// The damage of the first variable the report's property data holds whose
+// text holds a reference to no character or an unknown entity, as the
+// variables file refuses it; empty when there is none.  A block that cannot
+// be read to its end is read as far as it goes, as the load reads it.
+std::string VariablesDamage(TqlrXMLItem& root)
+{
+    const std::string data = root.Prop("PropData");
+    if (data.empty()) return {};
+    rtl::TMemoryStream ms;
+    HexTextToStream(data, ms);
+    ms.SetPosition(0);
+    try {
+        rtl::TReader reader(ms);
+        while (ms.Position() < ms.Size()) {
+            if (!rtl::SameText(reader.ReadStr(), "Variables") || reader.NextValue() != rtl::TValueType::vaList) {
+                reader.SkipValue();
+                continue;
+            }
+            reader.ReadListBegin();
+            for (int index = 1; !reader.EndOfList(); ++index) {
+                reader.ReadListBegin();
+                while (!reader.EndOfList())
+                    if (!XMLReferencesValid(reader.ReadString()))
+                        return kBadReferenceMessage + (" (variable " + std::to_string(index) + ")");
+                reader.ReadListEnd();
+            }
+            reader.ReadListEnd();
+        }
+    } catch (const rtl::Exception&) {
+    }
+    return {};
+}
+
 // The damage of the first element whose text holds a reference to no
 // character or an unknown entity, as the variables and style readers
 // refuse them; empty when there is none.
@@ -107,7 +140,7 @@ std::string ReferencesDamage(TqlrXMLItem& root)
         if (!XMLReferencesValid(item->Text())) return kBadReferenceMessage + (" (" + item->Name() + ")");
         for (int i = 0; i < item->Count(); ++i) pending.push_back(item->Items(i));
     }
-    return {};
+    return VariablesDamage(root);
 }
 
 } // namespace
@@ -116,14 +149,14 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool
 {
     const int64_t start = stream.Position();
     TqlrXMLItem aside;
-    std::string error;
+    std::string error, badReference;
     try {
         TqlrXMLReader reader(stream);
         reader.ReadHeader();
         reader.ReadRootItem(&aside, true);
         if (reader.CutOff()) error = kCutOffMessage;
         else if (TooManyComponents(&aside)) error = kTooManyObjectsMessage;
-        else error = ReferencesDamage(aside);
+        else badReference = ReferencesDamage(aside);
     } catch (const TqlrInvalidXMLException& e) {
         error = e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message();
     }
@@ -141,7 +174,12 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool
         FErrors->Add(NameHeldTwiceMessage(twice));
         return false;
     }
-    if (error.empty() || !refuseDamage) return true;
+    // A reference to no character is refused into any report, as the
+    // variables and style readers refuse it: the text would not read back
+    // as it was written.  Other damage is read into an empty report as far
+    // as it goes.
+    if (error.empty() && !badReference.empty()) error = badReference;
+    else if (error.empty() || !refuseDamage) return true;
     FErrors->Add(error);
     return false;
 }
@@ -165,6 +203,20 @@ std::size_t TqlrReport::ObjectsAReadBuilds()
     if (!FParentReportObject) return all.size();
     const auto own = std::count_if(all.begin(), all.end(), [](const TqlrComponent* c) { return !c->IsAncestor(); });
     return std::max(all.size(), FParentReportObject->AllObjects().size() + static_cast<std::size_t>(own));
+}
+
+std::string TqlrReport::ReadRefusal()
+{
+    // An heir counts its parents' objects too, as its writer does: one it
+    // could not save or run is not opened.
+    if (ObjectsPastTheLimit()) return kTooManyObjectsMessage;
+    // A parent read without its own chain (a template further up missing,
+    // refused or leading back): what the heir keeps on the objects of that
+    // chain cannot be read, and the heir is not opened without them.
+    if (FParentReportObject && FParentObjectsUnread)
+        return "The report was not loaded: its parent report chain could not be read up to \"" +
+               rtl::ExpandFileName(FMissingParent) + "\"";
+    return {};
 }
 
 // A template's root names a report class, or "inherited" for a report
@@ -271,13 +323,13 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
         FReportOptions->Password = password;
         FLoadRefused = true;
     }
-    // An heir counts its parents' objects too, as its writer does: one it
-    // could not save or run is not opened.
-    if (!FLoadRefused && !FLoadingParent && ObjectsPastTheLimit()) {
-        FErrors->Add(kTooManyObjectsMessage);
-        PutBackTemplate(kept);
-        FReportOptions->Password = password;
-        FLoadRefused = true;
+    if (!FLoadRefused && !FLoadingParent) {
+        if (const std::string refusal = ReadRefusal(); !refusal.empty()) {
+            FErrors->Add(refusal);
+            PutBackTemplate(kept);
+            FReportOptions->Password = password;
+            FLoadRefused = true;
+        }
     }
     // A parent named but not loaded: the objects the text keeps on its
     // objects were passed over (at any level of the chain), and the report
@@ -287,7 +339,9 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
 
     // The list is read before the objects it names: link it now.
     FDataSets->LinkByName();
-    CheckDataPage();
+    // A refused read gives the report back as it was, without a data page
+    // it did not have.
+    if (!FLoadRefused) CheckDataPage();
     const bool convertNulls = FEngineOptions->ConvertNulls, ignoreDevByZero = FEngineOptions->IgnoreDevByZero,
                doublePass = FEngineOptions->DoublePass;
     FEngineOptions->Assign(&engine);

@@ -700,7 +700,8 @@ namespace {
 
 bool StartsNamedReference(std::string_view s)
 {
-    return s.starts_with("&quot;") || s.starts_with("&amp;") || s.starts_with("&lt;") || s.starts_with("&gt;");
+    return s.starts_with("&quot;") || s.starts_with("&amp;") || s.starts_with("&lt;") || s.starts_with("&gt;") ||
+           s.starts_with("&apos;");
 }
 
 bool StartsScalarReference(std::string_view s)
@@ -755,6 +756,9 @@ std::string XMLToStr(std::string_view s)
         } else if (rest.starts_with("&gt;")) {
             out += '>';
             i += 4;
+        } else if (rest.starts_with("&apos;")) {
+            out += '\'';
+            i += 6;
         } else {
             out += c;
             ++i;

@@ -155,6 +155,14 @@ TEST(HandlerParent, AnHeirOpenedWithoutItsParentIsUnread)
         } catch (const rtl::Exception&) {
             // the handler's raise
         }
+        // The handler's answer the heir itself: its parent is read, and that
+        // parent's chain leads back, so the heir is refused whole.
+        if (c.Answer == StoreAnswer::OwnFile) {
+            EXPECT_FALSE(r.ParentObjectsUnread());
+            EXPECT_EQ(r.FindObject("HOwn"), nullptr);
+            EXPECT_TRUE(HasError(r, "Circular inheritance: p")) << r.Errors()->Text();
+            continue;
+        }
         EXPECT_EQ(r.ParentObjectsUnread(), !c.Read) << r.Errors()->Text();
         if (c.Read) {
             EXPECT_EQ(TextOf(r, "TMemo"), "heir's change");

@@ -70,7 +70,8 @@ std::string Refusal(const std::function<void()>& write)
 // be found without a file name), or by its form data, with its parent or
 // its parent's parent missing: the report is marked unread, no object is
 // said to be gone, and every writer refuses it naming the file missing,
-// writing nothing.  Once the chain is back the heir opens whole.
+// writing nothing.  Once the chain is back the heir opens whole.  (A file
+// whose parent's parent is missing is not opened at all.)
 TEST(HeirParentUnread, EveryWriterRefusesAnHeirReadWithoutItsChain)
 {
     const struct {
@@ -108,6 +109,15 @@ TEST(HeirParentUnread, EveryWriterRefusesAnHeirReadWithoutItsChain)
             TqlrReport r(nullptr);
             r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
             reader.Read(r, dir.Path, form);
+            // A template file whose parent is read but not its parent's
+            // parent is refused whole: nothing of it is opened.
+            if (chain.Middle && std::string(reader.What) == "template file") {
+                EXPECT_FALSE(r.ParentObjectsUnread());
+                EXPECT_EQ(r.FindObject("Own"), nullptr);
+                EXPECT_EQ(r.FileName(), "");
+                EXPECT_NE(r.Errors()->Text().find(dir.Path + "top.xml"), std::string::npos) << r.Errors()->Text();
+                continue;
+            }
             EXPECT_TRUE(r.ParentObjectsUnread()) << r.Errors()->Text();
             EXPECT_EQ(r.Errors()->Text().find("gone"), std::string::npos) << r.Errors()->Text();
             EXPECT_EQ(r.Errors()->Text().find("no longer holds"), std::string::npos) << r.Errors()->Text();

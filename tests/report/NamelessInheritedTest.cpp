@@ -207,11 +207,9 @@ TEST(NamelessInherited, HeirFollowsTheParentsLaterEdits)
 }
 
 // A parent refused at any level of its chain (missing, circular, more than
-// 32 templates deep, damaged, cut off) leaves the report's own objects
-// whole, whether the refused file is the parent itself or further up
-// through a sound middle template.  A parent that cannot be read itself is
-// kept by name, marked unread; one read but refused further up leaves the
-// report as it was, with no parent.
+// 32 templates deep, damaged, cut off) leaves the report as it was, its own
+// objects whole and with no parent, whether the refused file is the parent
+// itself or further up through a sound middle template.
 TEST(NamelessInherited, EveryRefusedParentLeavesTheReportWhole)
 {
     TempFolder dir;
@@ -233,10 +231,8 @@ TEST(NamelessInherited, EveryRefusedParentLeavesTheReportWhole)
     const struct {
         const char* What;
         std::string Refused;
-        bool ReadItself;
-    } refusals[] = {{"missing", d + "none.xml", false}, {"circular", d + "a.xml", true},
-                    {"too deep", d + "deep33.xml", true}, {"damaged", d + "damaged.xml", false},
-                    {"cut off", d + "cut.xml", false}};
+    } refusals[] = {{"missing", d + "none.xml"}, {"circular", d + "a.xml"}, {"too deep", d + "deep33.xml"},
+                    {"damaged", d + "damaged.xml"}, {"cut off", d + "cut.xml"}};
     for (const auto& refusal : refusals) {
         for (const bool middle : {false, true}) {
             SCOPED_TRACE(std::string(refusal.What) + (middle ? " through a middle template" : ""));
@@ -248,9 +244,8 @@ TEST(NamelessInherited, EveryRefusedParentLeavesTheReportWhole)
             EXPECT_EQ(TextOf(r, "Memo1"), "own");
             EXPECT_EQ(TextOf(r, "Memo9"), "mine");
             EXPECT_NE(r.FindObject("MasterData1"), nullptr);
-            const bool keptByName = !middle && !refusal.ReadItself;
-            EXPECT_EQ(r.ParentChainUnread(), keptByName);
-            EXPECT_EQ(r.ParentReport().empty(), !keptByName) << r.ParentReport();
+            EXPECT_FALSE(r.ParentChainUnread());
+            EXPECT_EQ(r.ParentReport(), "");
         }
     }
 }

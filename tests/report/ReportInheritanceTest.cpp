@@ -929,8 +929,9 @@ void WriteHeir(const std::string& parent, const std::string& file)
 
 } // namespace
 
-// A report opened while its parent (or its parent's parent) cannot be
-// loaded lacks what it keeps on the parent's objects: a save of it is
+// A report opened while its parent cannot be loaded (one whose parent's
+// parent cannot be is not opened at all) lacks what it keeps on the
+// parent's objects: a save of it is
 // refused with the reason, the file stays as it was, and once the parent is
 // back the report opens whole.  A parent set while it cannot be found
 // leaves nothing unread: such a report saves as before.
@@ -963,7 +964,12 @@ TEST(ReportInheritance, AReportOpenedWithoutItsParentLosesNothingByASave)
             opened.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
             opened.LoadFromFile(file);
             EXPECT_NE(opened.Errors()->Text().find("Parent report not found"), std::string::npos) << opened.Errors()->Text();
-            try {
+            // Its parent read without the parent's own: not opened at all.
+            if (c.Grandparent) {
+                EXPECT_EQ(opened.FindObject("Memo7"), nullptr);
+                EXPECT_EQ(opened.FileName(), "");
+            }
+            else try {
                 opened.SaveToFile(file);
                 ADD_FAILURE() << "saved";
             } catch (const rtl::Exception& e) {
@@ -1206,21 +1212,22 @@ TEST(ReportInheritance, AParentThatCannotBeLoadedIsRefused)
             ASSERT_TRUE(back.LoadFromFile(dir.Path + "own.xml"));
             EXPECT_EQ(InheritState(back), before);
         }
-        {   // ParentReport set by the caller: the objects stay its own.
+        {   // ParentReport set by the caller: refused, the report as it was.
             TqlrReport r(nullptr);
             BuildOwn(r);
             r.SetParentReport(parent);
+            EXPECT_EQ(r.ParentReport(), "");
             EXPECT_EQ(r.ParentReportObject(), nullptr);
             EXPECT_GT(r.Errors()->Count(), 0);
             EXPECT_EQ(TextOf(r, "Memo9"), "mine");
             EXPECT_FALSE(r.FindObject("Memo9")->IsAncestor());
             r.SaveToFile(dir.Path + "heir.xml");
         }
-        {   // ParentReport read from a file.
+        {   // Saved without the refused parent, read back whole.
             TqlrReport back(nullptr);
             back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
             ASSERT_TRUE(back.LoadFromFile(dir.Path + "heir.xml"));
-            EXPECT_GT(back.Errors()->Count(), 0);
+            EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
             EXPECT_EQ(TextOf(back, "Memo9"), "mine");
             EXPECT_EQ(TextOf(back, "Memo1"), "own");
         }

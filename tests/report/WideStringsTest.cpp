@@ -117,6 +117,7 @@ TEST(ReportWideStrings, LoadFromStreamByteOrderMarks)
         {"UTF-8 mark", "\xEF\xBB\xBFok", {u"\u00EF\u00BB\u00BFok"}},
         {"one byte", "\xE9", {u"\u00E9"}},
         {"a mark alone (an empty list saved)", "\xFF\xFE", {}},
+        {"UTF-16 cut off in a character", std::string("\xFF\xFE" "a\0b", 5), {u"a\uFFFD"}},
         {"two bytes without mark", "ab", {u"ab"}},
         {"1252 bytes", "a\x80\r\nb", {u"a\u20AC", u"b"}},
     };

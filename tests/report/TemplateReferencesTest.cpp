@@ -1,0 +1,108 @@
+// One rule for character references in a template: a reference to no
+// character or an unknown entity, in an object's text or in a variable the
+// template holds, refuses the read whether the report was empty or held a
+// template (as a variables file refuses it); "&apos;" is a standard entity
+// and reads as an apostrophe everywhere.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtl/Files.h"
+#include "report/qlrClass.h"
+#include "report/qlrVariables.h"
+#include "report/qlrXMLSerializer.h"
+#include "TemplateFixture.h"
+
+namespace template_references {
+
+using namespace qlr;
+using namespace templatefixture;
+
+std::string Hex(const std::string& s)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : s) out += std::string{digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& by)
+{
+    const std::size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    if (at != std::string::npos) text.replace(at, what.size(), by);
+    return text;
+}
+
+// A template whose memo TM and variable V hold mark: Page1 > Band > TM.
+std::string TemplateHolding(const std::string& dir, const std::string& mark)
+{
+    TqlrReport t(nullptr);
+    auto* page = new TqlrReportPage(&t);
+    page->SetName("TPage");
+    auto* band = new TqlrMasterData(page);
+    band->SetName("TBand");
+    AddMemo(band, "TM", mark);
+    t.Variables()->SetVariable("V", rtl::Variant(mark));
+    t.SaveToFile(dir + "t.xml");
+    return rtl::ReadFileBytes(dir + "t.xml");
+}
+
+std::string VariableOf(TqlrReport& r)
+{
+    const rtl::Variant v = r.Variables()->GetVariable("V");
+    return v.IsNull() ? "<none>" : v.AsString();
+}
+
+TEST(TemplateReferences, OneRuleForEveryReportAndEveryPlace)
+{
+    TempFolder dir;
+    const struct {
+        const char* Reference;
+        const char* Reads;   // nullptr: refused
+    } references[] = {{"&foo;", nullptr}, {"&#55296;", nullptr}, {"&#1114112;", nullptr}, {"&#x41;", nullptr},
+                      {"& ;", nullptr},   {"&apos;", "'"},      {"a&apos;&amp;b", "a'&b"}};
+    for (const auto& ref : references) {
+        // The mark as long as the reference: the variable's text is put in
+        // the property data by its bytes, its length written before it.
+        const std::string reference = ref.Reference, mark(reference.size(), '~');
+        const std::string text = TemplateHolding(dir.Path, mark);
+        const struct {
+            const char* Place;
+            std::string File;
+        } places[] = {{"memo text", Replaced(text, "Text=\"" + mark, "Text=\"" + reference)},
+                      {"template variable", Replaced(text, Hex(mark), Hex(reference))}};
+        for (const auto& place : places) {
+            rtl::WriteFileAtomic(dir.Path + "bad.xml", std::string_view(place.File));
+            for (const bool held : {false, true}) {
+                SCOPED_TRACE(reference + " in the " + place.Place + (held ? ", over a held report" : ", fresh"));
+                TqlrReport r(nullptr);
+                r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+                if (held) BuildOwn(r);
+                r.LoadFromFile(dir.Path + "bad.xml");
+                if (!ref.Reads) {
+                    EXPECT_NE(r.Errors()->Text().find(kBadReferenceMessage), std::string::npos) << r.Errors()->Text();
+                    EXPECT_EQ(r.FindObject("TM"), nullptr);
+                    EXPECT_EQ(TextOf(r, "Memo1"), held ? "own" : "<none>");
+                    EXPECT_EQ(r.FileName(), "");
+                    continue;
+                }
+                EXPECT_EQ(r.Errors()->Count(), 0) << r.Errors()->Text();
+                EXPECT_EQ(TextOf(r, "TM"), place.Place[0] == 'm' ? ref.Reads : mark);
+                EXPECT_EQ(VariableOf(r), place.Place[0] == 't' ? ref.Reads : mark);
+            }
+        }
+        if (!ref.Reads) continue;
+        // A variables file reads the standard entity as the template does.
+        TqlrVariables vars;
+        vars.SetVariable("V", rtl::Variant(mark));
+        vars.SaveToFile(dir.Path + "v.xml");
+        rtl::WriteFileAtomic(dir.Path + "v.xml",
+                             std::string_view(Replaced(rtl::ReadFileBytes(dir.Path + "v.xml"), mark, reference)));
+        TqlrVariables back;
+        back.LoadFromFile(dir.Path + "v.xml");
+        EXPECT_EQ(back.GetVariable("V").AsString(), ref.Reads);
+    }
+}
+
+} // namespace template_references
