@@ -50,6 +50,7 @@ double GrowthOver(Run run, int n, int factor, int tries)
     return LeastSeconds(run, n * factor, std::max(tries - 1, 1)) / small;
 }
 
+// One reading at ten times n: a test checks growth with GrowthUnder.
 template <class Run>
 double GrowthOverTenfold(Run run, int n, int tries = 3)
 {
