@@ -429,7 +429,7 @@ TEST_F(LocationTable, FillGrowsLinearlyWithThePlaces)
         for (int i = 0; i < n; ++i) list.Add(MakePlace({"Place", 25 + (i % 40) * 0.5, 70 + (i / 40 % 40) * 1.0, -18000}));
         return tectest::CpuSeconds([&] { Form->FillLocationTable(); });
     };
-    EXPECT_LT(tectest::GrowthOverTenfold(fill, 1000), 50);
+    EXPECT_TRUE(tectest::GrowthUnder(fill, 1000, 50));
     ASSERT_EQ(SG()->RowCount(), 10001);
     int shown = 0;
     for (int r = 1; r < SG()->RowCount(); r += 7) {

@@ -794,7 +794,7 @@ double AddRowSeconds(int n)
 TEST_F(MergeCaseFixture, AddingRowsBesideABlockGrowsLinearly)
 {
     AddRowSeconds(500);  // warm-up
-    EXPECT_LT(tectest::GrowthOverTenfold(AddRowSeconds, 2000), 30) << "AddRow x2,000 against x20,000";
+    EXPECT_TRUE(tectest::GrowthUnder(AddRowSeconds, 2000, 30)) << "AddRow x2,000 against x20,000";
 }
 
 } // namespace mergemodel
@@ -1288,7 +1288,7 @@ void MapAShuffledOrder(std::size_t n)
 TEST(LineMapGrowth, TheMapOfAShuffledOrderGrowsNearlyLinearly)
 {
     MapAShuffledOrder(2000);  // warm-up
-    EXPECT_LT(tectest::TenfoldGrowthPerCall(10000, MapAShuffledOrder), 40) << "10,000 rows against 100,000";
+    EXPECT_TRUE(tectest::GrowthPerCallUnder(10000, MapAShuffledOrder, 40)) << "10,000 rows against 100,000";
 }
 
 } // namespace mergemodel

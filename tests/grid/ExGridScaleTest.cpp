@@ -471,6 +471,6 @@ TEST(SortGrowth, WholeGridSortsGrowNearlyLinearly)
     for (const SortCase& c : cases) {
         auto run = [&c](int n) { return SortCaseSeconds(c, n); };
         run(2000);  // warm-up
-        EXPECT_LT(tectest::GrowthOverTenfold(run, 20000, 2), 40) << c.Name << ": 20,000 rows against 200,000";
+        EXPECT_TRUE(tectest::GrowthUnder(run, 20000, 40, 2)) << c.Name << ": 20,000 rows against 200,000";
     }
 }

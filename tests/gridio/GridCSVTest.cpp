@@ -1007,7 +1007,7 @@ TEST_F(CSVFixture, FixedWidthReadGrowsWithTheLineNotItsSquare)
         delete g;
         return seconds;
     };
-    EXPECT_LT(tectest::GrowthOverTenfold(read, 1000), 35) << "fields a line: 1,000 against 10,000";
+    EXPECT_TRUE(tectest::GrowthUnder(read, 1000, 35)) << "fields a line: 1,000 against 10,000";
 }
 
 // Greek, Cyrillic and Chinese cells survive CSV without UTF-16 and

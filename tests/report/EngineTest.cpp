@@ -1424,11 +1424,10 @@ TEST(EngineOutput, ShiftRelationsOfObjectsSideBySideGrowLinearly)
     EXPECT_EQ(relations[0].size(), 12u);
     for (std::size_t k = 1; k < relations.size(); ++k) EXPECT_TRUE(relations[k].empty()) << k;
     std::vector<TqlrShiftBox> boxes;
-    const double growth = tectest::TenfoldGrowthPerCall(3000, [&](std::size_t n) {
+    EXPECT_TRUE(tectest::GrowthPerCallUnder(3000, [&](std::size_t n) {
         if (boxes.size() != n + 1) boxes = row(n);
         ShiftRelations(boxes);
-    });
-    EXPECT_LT(growth, 50) << "relations of a row side by side";
+    }, 50)) << "relations of a row side by side";
 }
 
 } // namespace engine_test

@@ -150,23 +150,21 @@ TEST(HeirWrite, SavingAndReadingAnHeirGrowLinearly)
     tectest::TKeepLargeBlocks keepBlocks;
     InFolder(dir, [&] {
         const auto file = [&](const char* what, int n) { return (dir / (what + std::to_string(n) + ".qlr")).string(); };
-        const double save = tectest::GrowthOverTenfold(
+        EXPECT_TRUE(tectest::GrowthUnder(
             [&](int n) {
                 WriteParent(file("parent", n), n);
                 auto heir = HeirOf(file("parent", n), n);
                 return tectest::CpuSeconds([&] { heir->SaveToFile(file("heir", n)); });
             },
-            1000, 3);
-        EXPECT_LT(save, kLinearGrowthBound) << "save";
-        const double load = tectest::GrowthOverTenfold(
+            1000, kLinearGrowthBound, 3)) << "save";
+        EXPECT_TRUE(tectest::GrowthUnder(
             [&](int n) {
                 auto back = QuietReport();
                 const double seconds = tectest::CpuSeconds([&] { back->LoadFromFile(file("heir", n)); });
                 EXPECT_EQ(back->AllObjects().size(), static_cast<std::size_t>(n) + 3);
                 return seconds;
             },
-            1000, 3);
-        EXPECT_LT(load, kLinearGrowthBound) << "load";
+            1000, kLinearGrowthBound, 3)) << "load";
     });
 }
 
@@ -179,15 +177,14 @@ TEST(HeirWrite, AnHeirThatMovedObjectsOfNoNameSavesAndReadsLinearly)
     const std::filesystem::path dir = tectest::ScratchDir("heir-moved-growth");
     tectest::TKeepLargeBlocks keepBlocks;
     const auto file = [&](const char* what, int n) { return (dir / (what + std::to_string(n) + ".qlr")).string(); };
-    const double save = tectest::GrowthOverTenfold(
+    EXPECT_TRUE(tectest::GrowthUnder(
         [&](int n) {
             WriteParentOfNameless(file("parent", n), n);
             auto heir = HeirMovingAll(file("parent", n));
             return tectest::CpuSeconds([&] { heir->SaveToFile(file("heir", n)); });
         },
-        3000, 3);
-    EXPECT_LT(save, kLinearGrowthBound) << "save";
-    const double load = tectest::GrowthOverTenfold(
+        3000, kLinearGrowthBound, 3)) << "save";
+    EXPECT_TRUE(tectest::GrowthUnder(
         [&](int n) {
             auto back = QuietReport();
             const double seconds = tectest::CpuSeconds([&] { back->LoadFromFile(file("heir", n)); });
@@ -195,7 +192,6 @@ TEST(HeirWrite, AnHeirThatMovedObjectsOfNoNameSavesAndReadsLinearly)
             EXPECT_EQ(back->Objects()[1]->Objects()[1]->Objects().size(), static_cast<std::size_t>(n));
             return seconds;
         },
-        3000, 3);
-    EXPECT_LT(load, kLinearGrowthBound) << "load";
+        3000, kLinearGrowthBound, 3)) << "load";
     std::filesystem::remove_all(dir);
 }

@@ -77,7 +77,7 @@ TEST(NameLookupGrowth, ALoadAfterAForeignObjectLeftGrowsLinearly)
         ForeignBandCameAndWent(*report, *other);
         if (clearFirst) report->Clear();
         tectest::TKeepLargeBlocks keepBlocks;
-        const double growth = tectest::GrowthOverTenfold(
+        EXPECT_TRUE(tectest::GrowthUnder(
             [&](int n) {
                 auto source = QuietReport();
                 FillWithMemos(*source, n, false);
@@ -88,8 +88,7 @@ TEST(NameLookupGrowth, ALoadAfterAForeignObjectLeftGrowsLinearly)
                     report->LoadFromStream(ms);
                 });
             },
-            1000, 5);
-        EXPECT_LT(growth, kLinearNameGrowthBound);
+            1000, kLinearNameGrowthBound, 5));
         EXPECT_NE(report->FindObject("M9999"), nullptr);
     }
 }
@@ -100,7 +99,7 @@ TEST(NameLookupGrowth, TakingInATemplateThatRenamesEveryObjectGrowsLinearly)
 {
     if (tectest::kSanitizedBuild) GTEST_SKIP() << "growth is measured on the ordinary build";
     const std::string file = (tectest::ScratchDir("name-lookup-growth") / "base.qlr").string();
-    const double growth = tectest::GrowthOverTenfold(
+    EXPECT_TRUE(tectest::GrowthUnder(
         [&](int n) {
             {
                 auto parent = QuietReport();
@@ -114,8 +113,7 @@ TEST(NameLookupGrowth, TakingInATemplateThatRenamesEveryObjectGrowsLinearly)
             EXPECT_NE(report->FindObject("Memo" + std::to_string(2 * n)), nullptr) << "every object kept";
             return seconds;
         },
-        400, 2);
-    EXPECT_LT(growth, kLinearNameGrowthBound);
+        400, kLinearNameGrowthBound, 2));
 }
 
 // A made name takes the smallest free number of its base, case ignored,

@@ -122,23 +122,21 @@ TEST(StyleNameIndex, AddingItemsAndReadingAStyleFileGrowLinearly)
         for (int i = 0; i < n; ++i) styles.Add()->SetName("S" + std::to_string(i));
     };
     tectest::TKeepLargeBlocks keepBlocks;
-    const double add = tectest::GrowthOverTenfold(
+    EXPECT_TRUE(tectest::GrowthUnder(
         [&](int n) {
             TqlrStyles styles;
             return tectest::CpuSeconds([&] { fill(styles, n); });
         },
-        1000, 3);
-    EXPECT_LT(add, kLinearGrowthBound) << "adding";
-    const double named = tectest::GrowthOverTenfold(
+        1000, kLinearGrowthBound, 3)) << "adding";
+    EXPECT_TRUE(tectest::GrowthUnder(
         [&](int n) {
             TqlrStyles styles;
             return tectest::CpuSeconds([&] {
                 for (int i = 0; i < n; ++i) styles.Add()->CreateUniqueName();
             });
         },
-        1000, 3);
-    EXPECT_LT(named, kLinearGrowthBound) << "adding under made names";
-    const double load = tectest::GrowthOverTenfold(
+        1000, kLinearGrowthBound, 3)) << "adding under made names";
+    EXPECT_TRUE(tectest::GrowthUnder(
         [&](int n) {
             TqlrStyles styles;
             fill(styles, n);
@@ -152,6 +150,5 @@ TEST(StyleNameIndex, AddingItemsAndReadingAStyleFileGrowLinearly)
             EXPECT_EQ(back.Count(), n);
             return seconds;
         },
-        1000, 3);
-    EXPECT_LT(load, kLinearGrowthBound) << "reading";
+        1000, kLinearGrowthBound, 3)) << "reading";
 }

@@ -400,20 +400,17 @@ TEST(ReportTextLayout, EveryStepGrowsLinearlyWithTheText)
         Layout l;
         l.tags = c.tags;
         l.wordBreak = c.wordBreak;
-        const double layout = tectest::TenfoldGrowthPerCall(30000, [&](std::size_t length) { l.Wrap({RepeatedTo(c.piece, length)}, 300); });
-        EXPECT_LT(layout, kLinearGrowthBound) << c.name << ": layout";
+        EXPECT_TRUE(tectest::GrowthPerCallUnder(30000, [&](std::size_t length) { l.Wrap({RepeatedTo(c.piece, length)}, 300); }, kLinearGrowthBound)) << c.name << ": layout";
         if (!c.tags) continue;
-        const double strip = tectest::TenfoldGrowthPerCall(30000, [&](std::size_t length) {
+        EXPECT_TRUE(tectest::GrowthPerCallUnder(30000, [&](std::size_t length) {
             l.dt.DeleteTags(rtl::UTF8ToUTF16(RepeatedTo(c.piece, length)));
-        });
-        EXPECT_LT(strip, kLinearGrowthBound) << c.name << ": tags removed";
+        }, kLinearGrowthBound)) << c.name << ": tags removed";
     }
     // Break positions of a word with no vowel for long stretches, as a line
     // in a wide box gives it.
-    const double positions = tectest::TenfoldGrowthPerCall(2000, [](std::size_t length) {
+    EXPECT_TRUE(tectest::GrowthPerCallUnder(2000, [](std::size_t length) {
         HyphenPositions(std::u16string(length, u'\u0421') + u"\u0410");
-    });
-    EXPECT_LT(positions, kLinearGrowthBound) << "break positions";
+    }, kLinearGrowthBound)) << "break positions";
 }
 
 namespace {
@@ -464,8 +461,7 @@ TEST(ReportTextLayout, AParagraphSplitOverPagesIsLaidOutAPageAtATime)
             ASSERT_EQ(pages[p], expected) << "page " << p;
         }
     }
-    const double growth = tectest::TenfoldGrowthPerCall(20000, [&](std::size_t length) { PagesOfMemo(RepeatedTo("eclipse of the Sun ", length), false); });
-    EXPECT_LT(growth, kLinearGrowthBound) << "parts of a long paragraph";
+    EXPECT_TRUE(tectest::GrowthPerCallUnder(20000, [&](std::size_t length) { PagesOfMemo(RepeatedTo("eclipse of the Sun ", length), false); }, kLinearGrowthBound)) << "parts of a long paragraph";
 }
 
 TEST(ReportTextLayout, SpreadIncrementsHalvesRecursively)

@@ -787,7 +787,7 @@ TEST(ReportVariables, NamesAreFoundAsAWalkOverTheListThroughEveryChange)
 TEST(ReportVariables, SettingNewNamesGrowsLinearly)
 {
     if (tectest::kSanitizedBuild) GTEST_SKIP() << "growth is measured on the ordinary build";
-    const double growth = tectest::GrowthOverTenfold(
+    EXPECT_TRUE(tectest::GrowthUnder(
         [](int n) {
             TqlrVariables vars;
             const double seconds = tectest::CpuSeconds([&] {
@@ -797,6 +797,5 @@ TEST(ReportVariables, SettingNewNamesGrowsLinearly)
             EXPECT_EQ(vars.GetVariable("v0"), rtl::Variant(0));
             return seconds;
         },
-        2000, 3);
-    EXPECT_LT(growth, 50);
+        2000, 50, 3));
 }

@@ -481,7 +481,7 @@ TEST(ProgramItems, RegisteringNamesTakesLinearTime)
             EXPECT_EQ(rtl::VarToStr(s->Evaluate("v" + std::to_string(n / 2))), std::to_string(n / 2));
         });
     };
-    EXPECT_LT(tectest::GrowthOverTenfold(registerVars, 16000), 50.0);
+    EXPECT_TRUE(tectest::GrowthUnder(registerVars, 16000, 50.0));
 }
 
 // A host routine that the running script calls freed the statements being

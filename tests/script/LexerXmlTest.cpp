@@ -364,8 +364,7 @@ TEST(ScriptXml, ManyAttributesOfOneItemGrowLinearly)
     // A hundredfold step: linear work gives 100 to about 300 (the larger item
     // leaves the caches, more so on a loaded machine), the quadratic look-up
     // about 10,000.
-    const double small = std::max(tectest::LeastSeconds(run, 500, 5), 1e-6);
-    EXPECT_LT(tectest::LeastSeconds(run, 50000, 2) / small, 1000) << "500 attributes against 50,000";
+    EXPECT_TRUE(tectest::GrowthUnder(run, 500, 1000, 5, 100)) << "500 attributes against 50,000";
 }
 
 // Changing an attribute that exists dropped the name index, which the next
@@ -397,7 +396,7 @@ TEST(ScriptXml, UpdatingEveryAttributeKeepsItsPlaceAndTheIndex)
             for (int k = 0; k < count; ++k) EXPECT_EQ(grown.Prop("P" + std::to_string(k)), "w");
         });
     };
-    EXPECT_LT(tectest::GrowthOverTenfold(run, 2000), 50);
+    EXPECT_TRUE(tectest::GrowthUnder(run, 2000, 50));
 }
 
 // Values of many attributes changed at random to shorter and longer ones,
@@ -744,7 +743,7 @@ TEST(ScriptXml, AttributeNamesOfAnyShapeAreFoundInLinearTime)
             EXPECT_FALSE(item.PropExists(name + "Z"));
         });
     };
-    EXPECT_LT(tectest::GrowthOverTenfold(run, 20000), 50);
+    EXPECT_TRUE(tectest::GrowthUnder(run, 20000, 50));
 }
 
 TEST(ScriptXml, ReadingShapes)

@@ -79,7 +79,7 @@ TEST(ScriptArrays, CellWritesGrowLinearly)
             EXPECT_EQ(qstest::Str(*s, "Out"), std::to_string(n - 1)) << c.Lang;
             return seconds;
         };
-        EXPECT_LT(tectest::GrowthOverTenfold(run, 10000), 50) << c.Lang;
+        EXPECT_TRUE(tectest::GrowthUnder(run, 10000, 50)) << c.Lang;
     }
 }
 

@@ -387,7 +387,7 @@ TEST(ScriptXmlTrees, MovingASubtreeCostsNothingOfItsSize)
             EXPECT_EQ(qs::TqsXMLItem::LiveCount(), items) << c.Name;
             return seconds;
         };
-        EXPECT_LT(tectest::GrowthOverTenfold(run, 3000, 2), 50) << c.Name;
+        EXPECT_TRUE(tectest::GrowthUnder(run, 3000, 50, 2)) << c.Name;
     }
 }
 

@@ -179,7 +179,7 @@ TEST(IniIndex, KeysAndSectionsGrowLinearly)
     // where other work shares them (a step to 20,000 sections measured up
     // to sixty on a loaded machine), the least of seven runs: a walk per
     // look-up still gives a hundredfold.
-    EXPECT_LT(tectest::GrowthOverTenfold(deletes, 300, 7), 50);
+    EXPECT_TRUE(tectest::GrowthUnder(deletes, 300, 50, 7));
     // A name that repeats in the section: every delete rebuilt the index
     // (5,000 deletes took 60 times as long as 500).
     auto deletesBesideRepeats = [](int n) {
@@ -194,6 +194,6 @@ TEST(IniIndex, KeysAndSectionsGrowLinearly)
             for (int i = 0; i < n; ++i) ini.DeleteKey("s", "dup");
         });
     };
-    EXPECT_LT(tectest::GrowthOverTenfold(deletesBesideRepeats, 300, 7), 50);
-    EXPECT_LT(tectest::GrowthOverTenfold(sections, 300, 7), 50);
+    EXPECT_TRUE(tectest::GrowthUnder(deletesBesideRepeats, 300, 50, 7));
+    EXPECT_TRUE(tectest::GrowthUnder(sections, 300, 50, 7));
 }

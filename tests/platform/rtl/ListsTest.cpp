@@ -137,7 +137,7 @@ TEST(List, QueueAndStackUseGrowLinearly)
              for (std::size_t i = 0; i < n; ++i) list.Insert(0, "line");
          }},
     };
-    for (const auto& use : uses) EXPECT_LT(tectest::TenfoldGrowthPerCall(5000, use.Run), 50) << use.Use;
+    for (const auto& use : uses) EXPECT_TRUE(tectest::GrowthPerCallUnder(5000, use.Run, 50)) << use.Use;
 }
 
 TEST(StringList, SortedListsAndDuplicates)
