@@ -2,7 +2,8 @@
 // many attributes cost one pass, not one per node or attribute.  The
 // timings only guard against a return of the old growth: a check fails
 // only when a call takes over a second and many times what the same call
-// without the list (or the parse of the document) takes.
+// without the list (or the parse of the document) takes.  They count the
+// process's CPU time, so a busy machine does not stretch one call alone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HangGuard.h"
 #include "xml/XmlDom.h"
 
 namespace xmltreescale {
@@ -18,9 +20,9 @@ using namespace xml;
 
 double Seconds(const std::function<void()>& f)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = tectest::CpuClock::now();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return std::chrono::duration<double>(tectest::CpuClock::now() - t0).count();
 }
 
 std::string Wide(int n, const char* v)
