@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -87,7 +88,18 @@ struct TDropReceipt {
 
 namespace {
 TDropReceipt* gDragReceipt = nullptr;  // the running grid drag's, while it runs
+
+// The dragged block's cells (its looks, merges and check boxes with their
+// texts) kept in the move's undo step as a cut keeps them: clearing frees
+// their looks, which the texts the history records do not bring back.
+// The function answered keeps them as the take-out left them, for Redo.
+std::function<void()> KeepDraggedCells(TExStringGrid& g, const gui::TGridRect& block)
+{
+    TGridIOHooks* hooks = GridIOHooks();
+    if (!hooks || !g.UndoRedo()) return nullptr;
+    return hooks->KeepCellsForUndo(g, {block.Left, block.Top, block.Right, block.Bottom});
 }
+} // namespace
 
 // The dragged rows' display rows now, in the text's line order, and their
 // real columns (ascending) with the field each is in the text's lines.
@@ -723,11 +735,15 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, TDropReceipt
     gui::TRect changed{0, 0, -1, -1};
     {
         const rtl::TRestoreWhileThere quiet(self, FBlockCellChange, true);
+        const std::function<void()> keepLeft = removeRows ? nullptr : KeepDraggedCells(*this, FDropSelection);
+        if (self.Gone()) return false;
         const std::vector<std::size_t> whole = ClearAroundDroppedCells(block, *d, receipt, mergeElsewhere, removeRows, changed);
         if (self.Gone()) return false;
         const bool removed = !whole.empty() && RemoveDraggedRows(block, whole);
         if (self.Gone()) return false;
         if (removed) changed = ChangedFromRow(changed, *top);
+        if (keepLeft) keepLeft();
+        if (self.Gone()) return false;
     }
     Invalidate();
     if (tell && changed.Right >= changed.Left) CellsChanged(changed);

@@ -212,6 +212,12 @@ public:
     // SelectedCellText.
     virtual std::string DragText(TExStringGrid& grid, const std::vector<int>& rows, int left, int right,
                                  TTextCells& elsewhere);
+    // Keeps the cells of a rectangle of shown columns (texts, looks, merges
+    // and check boxes) in the undo step being recorded, as a cut in the cell
+    // format keeps them: Undo gives them back as they stand now.  The
+    // function answered, called once the cells are changed, keeps them as
+    // left for Redo.  The default keeps nothing and answers none.
+    virtual std::function<void()> KeepCellsForUndo(TExStringGrid& grid, const gui::TRect& cells) { return {}; }
     virtual void LoadFromCSV(TExStringGrid& grid, const std::string& fileName, int column) {}
     virtual void LoadFromXLS(TExStringGrid& grid, const std::string& fileName) {}
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,5 +93,11 @@ private:
 // history, or a handler the save called freed the grid (the operation
 // then stops where it stands).
 std::shared_ptr<TKeptCells> KeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes);
+
+// The kept cells of an operation that writes them (writes), registered in
+// the undo step being recorded; the function answered registers them as the
+// operation left them, last in the step (call it while the grid is alive).
+// None where the grid has no undo history or a handler freed it.
+std::function<void()> KeepCellsInStep(grid::TExStringGrid& g, const gui::TRect& cells);
 
 } // namespace gridio

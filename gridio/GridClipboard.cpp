@@ -400,6 +400,19 @@ std::shared_ptr<TKeptCells> KeptCells(grid::TExStringGrid& g, const gui::TRect& 
     }
 }
 
+std::function<void()> KeepCellsInStep(grid::TExStringGrid& g, const gui::TRect& cells)
+{
+    const rtl::TFreeWatch alive(&g);
+    std::shared_ptr<TKeptCells> kept = KeptCells(g, cells, true);
+    if (!kept || alive.Gone() || !g.UndoRedo()) return {};
+    g.UndoRedo()->RegisterRestore(kept);
+    return [&g, kept] {
+        const rtl::TFreeWatch alive(&g);
+        std::shared_ptr<gridbase::TUndoRestore> after = kept->KeepAfter(g);
+        if (after && !alive.Gone() && g.UndoRedo()) g.UndoRedo()->RegisterRestore(std::move(after));
+    };
+}
+
 namespace {
 
 // Whether a selection copy takes the selected rows or columns of the save

@@ -9,6 +9,7 @@
 #include "grid/ExGridSteps.h"
 #include "gridbase/ExObj.h"
 #include "platform/gui/IconImage.h"
+#include "gridio/GridCellsRestore.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
@@ -402,6 +403,10 @@ public:
                          grid::TTextCells& elsewhere) override
     {
         return TGridClipboard(g).DragText(rows, left, right, elsewhere);
+    }
+    std::function<void()> KeepCellsForUndo(grid::TExStringGrid& g, const gui::TRect& cells) override
+    {
+        return KeepCellsInStep(g, cells);
     }
     void LoadFromCSV(grid::TExStringGrid& g, const std::string& fileName, int column) override
     {

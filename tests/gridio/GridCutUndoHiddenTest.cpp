@@ -156,14 +156,15 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
         // (a move splits the merges it crosses).  The cell format's cut
         // cells in full where their looks can come back: not once the kept
         // columns (where they stand now) are no longer shown side by side, or
-        // a cut merge reaches into a hidden column; their texts then.
+        // a column moved across a cut merge reaching into a hidden column
+        // (the move split it); their texts then.
         const bool moved = between == kMove || between == kSwap;
         std::vector<int> keptCols;
         for (int c = s.Left; c <= s.Right; ++c) {
             const int real = cutCols[static_cast<size_t>(c - s.Left)];
             keptCols.push_back(static_cast<int>(std::find(order.begin(), order.end(), real) - order.begin()));
         }
-        const bool looks = !format ? !moved : !mergeHidden && [&] {
+        const bool looks = !format ? !moved : !(mergeHidden && moved) && [&] {
             for (size_t i = 0; i < keptCols.size(); ++i)
                 if (G->IsHiddenColumn(keptCols[i]) ||
                     G->RealToDisplayCol(keptCols[i]) != G->RealToDisplayCol(keptCols[0]) + static_cast<int>(i))

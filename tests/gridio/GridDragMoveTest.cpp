@@ -677,3 +677,69 @@ TEST_F(StoppedFixture, AMoveIsUndoneWholeAndRedone)
 }
 
 } // namespace GridDragMoveTest
+
+namespace GridDragMoveTest {
+
+// Every real column's cells by row: raw text, check box and state, merge
+// span and base flag, brush colour.
+std::string Shot(TExStringGrid& g)
+{
+    std::string s;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        for (int c = 0; c < g.AllColCount(); ++c) {
+            s += "|" + g.GetRawCellText(c, r);
+            bool state = false;
+            if (g.GetCheckBoxState(c, r, state)) s += state ? "[x]" : "[ ]";
+            if (const gridbase::TCellProperties* p = g.FindCellProperties(c, r)) {
+                if (p->CellSpanX() || p->CellSpanY() || !p->IsBaseCell())
+                    s += "{" + std::to_string(p->CellSpanX()) + "," + std::to_string(p->CellSpanY()) + "," +
+                         std::to_string(p->IsBaseCell()) + "}";
+                if (p->BrushColor() != gui::clNone) s += "b" + std::to_string(p->BrushColor());
+            }
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+// A move inside one grid of a block holding a merge (a covered cell with a
+// text of its own), a check box and a coloured cell, onto cells apart from
+// it (a merge with a covered text, a colour and a check box there) or
+// overlapping it: Undo gives back exactly the grid before, Redo the grid
+// after, the cells' looks included.
+TEST_F(StoppedFixture, AMoveIsUndoneAndRedoneWithItsCellsLooksMergesAndCheckBoxes)
+{
+    Form.Show();
+    struct TCase {
+        const char* Name;
+        int DropCol, DropRow;
+    };
+    for (const TCase k : {TCase{"apart", 1, 6}, TCase{"overlapping", 2, 2}}) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(6, 10);
+        DragGrid(*g, {0, 0, 560, 400}, true);
+        g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+        g->SetRawCellText(2, 2, "covered own");
+        g->MergeCells(1, 1, 2, 2);
+        g->AddCheckBox(3, 2, true, false);
+        g->SetCellColor(1, 3, 0x00112233);
+        g->SetRawCellText(3, 8, "covered target");
+        g->MergeCells(2, 8, 2, 1);
+        g->SetCellColor(2, 7, 0x00445566);
+        g->AddCheckBox(3, 7, false, false);
+        g->SetSelection({1, 1, 3, 3});
+        const std::string before = Shot(*g);
+        MouseDrag(*g, *g, 1, 1, k.DropCol, k.DropRow);
+        const std::string moved = Shot(*g);
+        ASSERT_NE(before, moved);
+        g->UndoRedo()->Undo();
+        EXPECT_EQ(before, Shot(*g)) << "Undo";
+        g->UndoRedo()->Redo();
+        EXPECT_EQ(moved, Shot(*g)) << "Redo";
+        g->UndoRedo()->Undo();
+        EXPECT_EQ(before, Shot(*g)) << "Undo again";
+        delete g;
+    }
+}
+
+} // namespace GridDragMoveTest
