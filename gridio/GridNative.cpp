@@ -489,6 +489,10 @@ public:
     // Whether the last line read came with its line end (13 10): every line
     // the writer writes does, so one without it was cut short.
     bool Ended() const { return FEnded; }
+    // Whether the stream holds no further whole code unit.
+    bool Exhausted() const { return FEnd && FAt + 2 > FBuf.size(); }
+    // Whether the stream ends in half a code unit (once Exhausted).
+    bool HalfUnitLeft() const { return FEnd && FBuf.size() - FAt == 1; }
     size_t LineNumber() const { return FLine; }
 
 private:
@@ -1158,7 +1162,7 @@ struct TStreamContent {
 };
 
 // Reads the grid's lines; stops in front of the first line that does not
-// begin with two comma-terminated fields.  Malformed numbers raise
+// begin with two comma-terminated fields and has its line end.  Malformed numbers raise
 // EConvertError, a stream cut short ZEziDoroZezuz.
 TStreamContent ReadStreamContent(rtl::TStream& stream)
 {
@@ -1167,7 +1171,8 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
     std::string line;
     // A stream cut short is refused, not loaded as the cells before the
     // cut: one at its end holds no header (the writer always writes one),
-    // and a grid line read without its line end was cut inside.  A cut
+    // and a line the stream ends in without its line end, or half a code
+    // unit at the end, was cut inside (the writer ends every line).  A cut
     // right after a line end leaves nothing the format could tell.
     auto cutShort = [&in] {
         throw grid::ZEziDoroZezuz("Invalid grid stream: the stream ends inside line " +
@@ -1186,6 +1191,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
     for (;;) {
         const int64_t pos = in.Position();
         if (!in.ReadLine(line)) {
+            if (in.HalfUnitLeft()) cutShort();
             in.Sync();
             break;
         }
@@ -1202,6 +1208,9 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
         const std::string cf = gridbase::CutLeadingField(line, ",");
         const std::string rf = cf.empty() ? std::string() : gridbase::CutLeadingField(line, ",");
         if (cf.empty() || rf.empty()) {
+            // Data behind the grid begins with a whole line: a line the
+            // stream ends in may be a cell line cut in its first fields.
+            if (!in.Ended() && in.Exhausted()) cutShort();
             stream.SetPosition(pos);
             break;
         }
