@@ -475,6 +475,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     CheckCSVDelimiter(FGrid.Delimiter());
     // Appending needs the file: a missing one fails here, before anything is written.
     const std::string earlierBytes = append ? ReadCSVBytes(fileName) : std::string();
+    CheckAppendWholeUnits(fileName, earlierBytes);
     const TCSVText earlier = DecodeCSVBytes(earlierBytes, FGrid.OemConvert());
     std::vector<std::string> lines = rtl::SplitTextLines(earlier.Text);
     // A file with content keeps its own encoding: fields are OEM converted

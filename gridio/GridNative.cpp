@@ -79,11 +79,31 @@ TTextForm EightBitFormOf(TTextForm form, std::string_view bytes, const std::stri
     return TTextForm::Windows1252;
 }
 
+bool IsUTF16(TTextForm form) { return form == TTextForm::UTF16LE || form == TTextForm::UTF16BE; }
+
+// A UTF-16 file of odd length has its last code unit cut in half: lines
+// written behind it would start at an odd byte and read back as one cell
+// of other characters, so the append is refused.
+void CheckWholeUnits(TTextForm form, int64_t bytes, const std::string& fileName)
+{
+    if (IsUTF16(form) && bytes % 2 != 0)
+        throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
+                                  ": its UTF-16 text ends in half a character (the file is cut short)");
+}
+
 } // namespace
+
+void CheckAppendWholeUnits(const std::string& fileName, std::string_view earlier)
+{
+    // The form's mark is what counts here: the text to tell UTF-8 from
+    // Windows-1252 is not needed.
+    CheckWholeUnits(TextFormOf(earlier, std::string()), static_cast<int64_t>(earlier.size()), fileName);
+}
 
 std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
                                   const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding, bool eightBit)
 {
+    CheckAppendWholeUnits(fileName, earlier);
     const std::string text = rtl::DecodeTextFileBytes(earlier);
     if (text.empty()) {
         std::string joined;
@@ -119,7 +139,7 @@ public:
             std::string_view rest = piece;
             if (head) rest.remove_prefix(Mark(rest));
             head = false;
-            if (FForm == TTextForm::UTF16LE || FForm == TTextForm::UTF16BE) ScanUnits(rest);
+            if (IsUTF16(FForm)) ScanUnits(rest);
             else ScanBytes(rest);
         }
         // An incomplete sequence at the end is not UTF-8.
@@ -294,6 +314,7 @@ public:
         if (!append || !rtl::FileExists(fileName)) return;
         FEarlierFile = std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
         FEarlier.Scan(*FEarlierFile);
+        CheckWholeUnits(FEarlier.Form(), FEarlierFile->Size(), fileName);
     }
 
     // Writes the lines behind the earlier text, in its form and with its

@@ -376,6 +376,50 @@ TEST_F(NativeFixture, AsciiAppendReadsTheEarlierFileAcrossItsPieces)
     }
 }
 
+// A UTF-16 file of odd length ends in half a code unit (a copy cut short):
+// rows appended behind it would start at an odd byte and read back as one
+// cell of other characters, so both text appends refuse it, naming the
+// file, and leave it byte for byte as it was.
+TEST_F(NativeFixture, AppendsOntoAUTF16FileEndingInHalfACodeUnitAreRefused)
+{
+    const std::string le = rtl::EncodeTextFileBytes("a,b\r\nc,d\r\n", rtl::TTextFileEncoding::tfeUTF16LE);
+    std::string be = le;
+    for (size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+    const struct {
+        const char* name;
+        std::string earlier;
+    } files[] = {
+        {"UTF-16 LE cut by a byte", le.substr(0, le.size() - 1)},
+        {"UTF-16 BE cut by a byte", be.substr(0, be.size() - 1)},
+        {"UTF-16 LE without its last line end's last byte", le.substr(0, le.size() - 3)},
+        {"a UTF-16 mark and one byte", std::string("\xFF\xFE" "a", 3)},
+    };
+    using TAppend = std::function<void(const std::string&, bool)>;
+    const struct {
+        const char* name;
+        TAppend append;
+    } appends[] = {
+        {"CSV", [&](const std::string& f, bool unicode) { TGridFiles(*G).AppendToCSV(f, unicode); }},
+        {"ASCII", [&](const std::string& f, bool unicode) { TGridFiles(*G).AppendToASCII(f, unicode); }},
+    };
+    G->SetCells(1, 1, "new");
+    const std::string f = File("odd.txt");
+    for (const auto& file : files)
+        for (const auto& a : appends)
+            for (bool unicode : {false, true}) {
+                SCOPED_TRACE(std::string(file.name) + ", " + a.name + (unicode ? ", Unicode" : ""));
+                rtl::WriteFileAtomic(f, file.earlier);
+                try {
+                    a.append(f, unicode);
+                    ADD_FAILURE() << "appended";
+                } catch (const grid::ZEziDoroZezuz& e) {
+                    EXPECT_EQ(e.Message(), "Cannot append to " + f +
+                                               ": its UTF-16 text ends in half a character (the file is cut short)");
+                }
+                EXPECT_EQ(rtl::TFileStream(f, rtl::fmOpenRead).ReadAll(), file.earlier);
+            }
+}
+
 // The hourglass shows while the table is built; the cursor before it comes
 // back, also when writing fails.
 TEST_F(NativeFixture, AsciiShowsTheHourglassAndRestoresTheCursor)
