@@ -374,6 +374,13 @@ void CheckRectWithinGrid(const grid::TExStringGrid& g, const gui::TRect& rect)
 
 namespace {
 
+// The rectangle SaveToBinStream writes: the saveable grid.
+gui::TRect SavedGridRect(const grid::TExStringGrid& g)
+{
+    const bool fixed = g.SaveFixedCells();
+    return gui::TRect{fixed ? 0 : g.FixedCols(), fixed ? 0 : g.FixedRows(), g.ColCount() - 1, g.RowCount() - 1};
+}
+
 // The records of the rectangle's cells, written onto stream as they are
 // made; returns early (with stream cut short) when a handler frees the grid.
 void WriteRectRecords(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
@@ -423,11 +430,10 @@ void WriteRectRecords(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStre
     for (int r = rect.Top; r <= rect.Bottom; ++r) heights.push_back(g.RowHeights(r));
     head->ColWidths = JoinNumbers(widths);
     head->RowHeights = JoinNumbers(heights);
-    const bool fixed = g.SaveFixedCells();
-    head->FullGrid = block ? false
-                   : fixed ? head->RowCount == g.RowCount() && head->ColCount == g.ColCount()
-                           : head->RowCount == g.RowCount() - g.FixedRows() &&
-                                 head->ColCount == g.ColCount() - g.FixedCols();
+    // Only the saveable grid itself is a whole grid: its reader clears the
+    // grid and takes the stream's size, which would drop every cell outside
+    // any other rectangle, however large.
+    head->FullGrid = !block && rect == SavedGridRect(g);
     head->ID = static_cast<int32_t>(g.Handle());
     // The reader takes the widths and heights of a whole grid's stream:
     // one it would refuse is refused here first.
@@ -498,13 +504,6 @@ void WriteRectRecords(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStre
         shape.Check(g, TGridSaveShape::kSaving);
     }
     run.Finish();
-}
-
-// The rectangle SaveToBinStream writes: the saveable grid.
-gui::TRect SavedGridRect(const grid::TExStringGrid& g)
-{
-    const bool fixed = g.SaveFixedCells();
-    return gui::TRect{fixed ? 0 : g.FixedCols(), fixed ? 0 : g.FixedRows(), g.ColCount() - 1, g.RowCount() - 1};
 }
 
 } // namespace

@@ -258,18 +258,30 @@ void ToOemOrRefuse(std::string& t, int aCol, int aRow)
                                   "] holds characters the OEM code page cannot hold");
 }
 
-// A field's line breaks so that the field stays on its line: each (CR LF,
-// a lone CR or a lone LF) as character 11, the field quoted; with JavaCSV
-// as "~".  Both read back as CR LF, the grid's own line break.  Returns
-// whether the field must be quoted.
-// A cell's text as a CSV field stores it, quotes aside: each line break
-// (CR LF, a lone CR or LF) is one mark.  Writer and reader both measure a
-// field this way, so a cell the writer takes always reads back.
-size_t CSVStoredSize(const std::string& t)
+// The size of a cell's text as the reader gives it back: each line break
+// (CR LF, a lone CR or LF) returns as CR LF, so a lone one grows by a byte.
+// The writer bounds this size, so a cell it takes reads back within the
+// limit every reader and writer holds a cell to.
+size_t CSVReadBackSize(const std::string& t)
 {
-    size_t pairs = 0;
-    for (size_t at = t.find("\r\n"); at != std::string::npos; at = t.find("\r\n", at + 2)) ++pairs;
-    return t.size() - pairs;
+    size_t lone = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+        else if (t[i] == '\r' || t[i] == '\n') ++lone;
+    }
+    return t.size() + lone;
+}
+
+// Raises for a cell that would read back beyond the cell limit, naming its
+// own size and, where it differs, the size it reads back as.
+void CheckCSVCellSize(const std::string& t)
+{
+    const size_t back = CSVReadBackSize(t);
+    if (back > kMaxGridTextLineBytes && back != t.size())
+        throw grid::ZEziDoroZezuz("Invalid grid file: a cell text of " + std::to_string(t.size()) + " bytes (" +
+                                  std::to_string(back) + " as the file gives it back, each line break as CR LF), more than " +
+                                  std::to_string(kMaxGridTextLineBytes));
+    CheckGridCellText(back);
 }
 
 // The reader's marks have no escape, so the writer refuses a cell holding
@@ -303,6 +315,10 @@ bool FieldOpensLikeAByteOrderMark(const std::string& t, bool oem)
     return OpensLikeAByteOrderMark(rtl::UTF8ToCodePage(CharSub(t, 0, 3), rtl::AnsiCodePage()));
 }
 
+// A field's line breaks so that the field stays on its line: each (CR LF,
+// a lone CR or a lone LF) as character 11, the field quoted; with JavaCSV
+// as "~".  Both read back as CR LF, the grid's own line break.  Returns
+// whether the field must be quoted.
 bool EncodeCSVBreaks(std::string& t, bool java)
 {
     const char mark = java ? '~' : '\v';
@@ -339,7 +355,7 @@ std::string CSVField(const std::string& text, const TCSVFieldForm& form, bool op
     std::string t = text;
     // The field goes out as OEM bytes, which the reader converts back.
     if (form.Oem) ToOemOrRefuse(t, aCol, aRow);
-    CheckGridCellText(CSVStoredSize(t));
+    CheckCSVCellSize(t);
     CheckNoCSVMarks(t, form.Java, aCol, aRow);
     t = gridbase::DoubleQuoteMarks(t);
     bool quoted = false;
@@ -459,6 +475,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     CheckCSVDelimiter(FGrid.Delimiter());
     // Appending needs the file: a missing one fails here, before anything is written.
     const std::string earlierBytes = append ? ReadCSVBytes(fileName) : std::string();
+    CheckAppendWholeUnits(fileName, earlierBytes);
     const TCSVText earlier = DecodeCSVBytes(earlierBytes, FGrid.OemConvert());
     std::vector<std::string> lines = rtl::SplitTextLines(earlier.Text);
     // A file with content keeps its own encoding: fields are OEM converted

@@ -23,46 +23,6 @@
 
 namespace gridio {
 
-// --------------------------------------------------------------- limits
-
-void CheckGridFileSize(const std::string& fileName, int64_t bytes, const char* kind)
-{
-    if (bytes > kMaxGridTextFileBytes)
-        throw grid::ZEziDoroZezuz(std::string(kind) + ": " + fileName + " holds " + std::to_string(bytes) +
-                                  " bytes, more than " + std::to_string(kMaxGridTextFileBytes));
-}
-
-std::vector<std::string> ReadGridTextLines(const std::string& fileName)
-{
-    return rtl::SplitTextLines(rtl::DecodeTextFileBytes(ReadGridFileBytes(fileName)));
-}
-
-std::string ReadGridFileBytes(const std::string& fileName, const char* kind)
-{
-    rtl::TFileStream file(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
-    CheckGridFileSize(fileName, file.Size(), kind);
-    return file.ReadAll();
-}
-
-void WriteGridFile(const std::string& fileName, std::string_view bytes, const char* kind)
-{
-    CheckGridFileSize(fileName, static_cast<int64_t>(bytes.size()), kind);
-    rtl::WriteFileAtomic(fileName, bytes);
-}
-
-void WriteGridTextLines(const std::string& fileName, const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding)
-{
-    std::string text;
-    size_t n = 0;
-    for (const std::string& l : lines) n += l.size() + 2;
-    text.reserve(n);
-    for (const std::string& l : lines) {
-        text += l;
-        text += "\r\n";
-    }
-    WriteGridFile(fileName, rtl::EncodeTextFileBytes(text, encoding));
-}
-
 namespace {
 
 // How a text file's bytes are encoded, as far as an append needs it.
@@ -119,11 +79,31 @@ TTextForm EightBitFormOf(TTextForm form, std::string_view bytes, const std::stri
     return TTextForm::Windows1252;
 }
 
+bool IsUTF16(TTextForm form) { return form == TTextForm::UTF16LE || form == TTextForm::UTF16BE; }
+
+// A UTF-16 file of odd length has its last code unit cut in half: lines
+// written behind it would start at an odd byte and read back as one cell
+// of other characters, so the append is refused.
+void CheckWholeUnits(TTextForm form, int64_t bytes, const std::string& fileName)
+{
+    if (IsUTF16(form) && bytes % 2 != 0)
+        throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
+                                  ": its UTF-16 text ends in half a character (the file is cut short)");
+}
+
 } // namespace
+
+void CheckAppendWholeUnits(const std::string& fileName, std::string_view earlier)
+{
+    // The form's mark is what counts here: the text to tell UTF-8 from
+    // Windows-1252 is not needed.
+    CheckWholeUnits(TextFormOf(earlier, std::string()), static_cast<int64_t>(earlier.size()), fileName);
+}
 
 std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
                                   const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding, bool eightBit)
 {
+    CheckAppendWholeUnits(fileName, earlier);
     const std::string text = rtl::DecodeTextFileBytes(earlier);
     if (text.empty()) {
         std::string joined;
@@ -159,7 +139,7 @@ public:
             std::string_view rest = piece;
             if (head) rest.remove_prefix(Mark(rest));
             head = false;
-            if (FForm == TTextForm::UTF16LE || FForm == TTextForm::UTF16BE) ScanUnits(rest);
+            if (IsUTF16(FForm)) ScanUnits(rest);
             else ScanBytes(rest);
         }
         // An incomplete sequence at the end is not UTF-8.
@@ -334,6 +314,7 @@ public:
         if (!append || !rtl::FileExists(fileName)) return;
         FEarlierFile = std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
         FEarlier.Scan(*FEarlierFile);
+        CheckWholeUnits(FEarlier.Form(), FEarlierFile->Size(), fileName);
     }
 
     // Writes the lines behind the earlier text, in its form and with its
@@ -378,63 +359,6 @@ private:
 };
 
 } // namespace
-
-void CheckGridFileLimits(int64_t cols, int64_t rows)
-{
-    if (cols > kMaxGridFileCols || rows > kMaxGridFileRows || std::max<int64_t>(cols, 0) * std::max<int64_t>(rows, 0) > kMaxGridFileCells)
-        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + std::to_string(cols) + " x " +
-                                  std::to_string(rows) + " cells");
-}
-
-void CheckGridLineLimit(size_t bytes, size_t line)
-{
-    if (bytes > kMaxGridTextLineBytes)
-        throw grid::ZEziDoroZezuz("Invalid grid file: line " + std::to_string(line) + " holds " +
-                                  std::to_string(bytes) + " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
-}
-
-void CheckGridCellText(size_t bytes, const char* kind)
-{
-    if (bytes > kMaxGridTextLineBytes)
-        throw grid::ZEziDoroZezuz(std::string(kind) + ": a cell text of " + std::to_string(bytes) +
-                                  " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
-}
-
-void CheckTextCell(const std::string& text, int aCol, int aRow, const char* prefix, const char* where)
-{
-    if (const TNotText n = FindNotText(text))
-        throw grid::ZEziDoroZezuz(std::string(prefix) + " [" + std::to_string(aCol) + ", " + std::to_string(aRow) +
-                                  "] holds " + NotTextWhy(text, n, where));
-}
-
-std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLine)
-{
-    std::vector<std::string_view> lines;
-    size_t at = 0;
-    do {
-        const size_t cr = text.find('\r', at);
-        if (cr == std::string_view::npos) {
-            lines.push_back(text.substr(at));
-            break;
-        }
-        lines.push_back(text.substr(at, cr - at));
-        at = cr + 1;
-        if (at < text.size() && text[at] == '\n') ++at;
-    } while (multiLine && at < text.size());
-    return lines;
-}
-
-void CheckGridExtent(int64_t pixels)
-{
-    if (pixels > kMaxGridFileExtent)
-        throw grid::ZEziDoroZezuz("Invalid grid file: a column width or row height of " + std::to_string(pixels) +
-                                  " pixels, more than " + std::to_string(kMaxGridFileExtent));
-}
-
-void CheckGridLineLimits(const std::vector<std::string>& lines)
-{
-    for (size_t i = 0; i < lines.size(); ++i) CheckGridLineLimit(lines[i].size(), i + 1);
-}
 
 // ------------------------------------------------------------- progress
 
@@ -586,6 +510,10 @@ public:
     // Whether the last line read came with its line end (13 10): every line
     // the writer writes does, so one without it was cut short.
     bool Ended() const { return FEnded; }
+    // Whether the stream holds no further whole code unit.
+    bool Exhausted() const { return FEnd && FAt + 2 > FBuf.size(); }
+    // Whether the stream ends in half a code unit (once Exhausted).
+    bool HalfUnitLeft() const { return FEnd && FBuf.size() - FAt == 1; }
     size_t LineNumber() const { return FLine; }
 
 private:
@@ -1255,7 +1183,7 @@ struct TStreamContent {
 };
 
 // Reads the grid's lines; stops in front of the first line that does not
-// begin with two comma-terminated fields.  Malformed numbers raise
+// begin with two comma-terminated fields and has its line end.  Malformed numbers raise
 // EConvertError, a stream cut short ZEziDoroZezuz.
 TStreamContent ReadStreamContent(rtl::TStream& stream)
 {
@@ -1264,7 +1192,8 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
     std::string line;
     // A stream cut short is refused, not loaded as the cells before the
     // cut: one at its end holds no header (the writer always writes one),
-    // and a grid line read without its line end was cut inside.  A cut
+    // and a line the stream ends in without its line end, or half a code
+    // unit at the end, was cut inside (the writer ends every line).  A cut
     // right after a line end leaves nothing the format could tell.
     auto cutShort = [&in] {
         throw grid::ZEziDoroZezuz("Invalid grid stream: the stream ends inside line " +
@@ -1283,6 +1212,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
     for (;;) {
         const int64_t pos = in.Position();
         if (!in.ReadLine(line)) {
+            if (in.HalfUnitLeft()) cutShort();
             in.Sync();
             break;
         }
@@ -1299,6 +1229,9 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
         const std::string cf = gridbase::CutLeadingField(line, ",");
         const std::string rf = cf.empty() ? std::string() : gridbase::CutLeadingField(line, ",");
         if (cf.empty() || rf.empty()) {
+            // Data behind the grid begins with a whole line: a line the
+            // stream ends in may be a cell line cut in its first fields.
+            if (!in.Ended() && in.Exhausted()) cutShort();
             stream.SetPosition(pos);
             break;
         }

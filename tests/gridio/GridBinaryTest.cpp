@@ -322,6 +322,61 @@ TEST_F(BinFixture, FullGridRestoresSizeWidthsAndHeights)
     EXPECT_EQ(H->Cells(3, 2), "corner");
 }
 
+// Only the saveable grid itself is marked whole (its reader clears the grid
+// and takes the stream's size); any other rectangle, of the same size or
+// not, loads as its cells alone.  No load loses a cell the stream does not
+// hold (a rectangle of the saveable grid's size elsewhere cut the grid).
+TEST_F(BinFixture, OnlyTheSaveableGridIsMarkedWhole)
+{
+    const struct {
+        gui::TRect rect;
+        bool saveFixed, whole;
+    } cases[] = {
+        {{0, 0, 2, 2}, false, false},  // the size of the saveable grid, elsewhere
+        {{0, 1, 2, 3}, false, false},
+        {{1, 1, 3, 3}, false, true},   // the saveable grid
+        {{0, 0, 3, 3}, false, false},  // the whole grid, fixed cells not saveable
+        {{0, 0, 3, 3}, true, true},
+        {{1, 1, 3, 3}, true, false},
+    };
+    const auto fill = [](TExStringGrid& g, const std::string& tag) {
+        g.SetColCount(4);
+        g.SetRowCount(4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) g.SetCells(c, r, tag + std::to_string(c) + std::to_string(r));
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.rect.Left) + "," + std::to_string(k.rect.Top) + "," +
+                     std::to_string(k.rect.Right) + "," + std::to_string(k.rect.Bottom) +
+                     (k.saveFixed ? " fixed saved" : " fixed not saved"));
+        G->SetSaveFixedCells(k.saveFixed);
+        H->SetSaveFixedCells(k.saveFixed);
+        fill(*G, "g");
+        fill(*H, "h");
+        rtl::TMemoryStream s;
+        gridio::SaveRectToBinStream(*G, k.rect, s);
+        rtl::TComponent owner(nullptr);
+        auto* head = new gridio::TGridPropIO(&owner);
+        s.SetPosition(0);
+        gridio::ReadBinStreamHeader(s, head);
+        EXPECT_EQ(head->FullGrid, k.whole);
+        s.SetPosition(0);
+        gridio::LoadFromBinStream(*H, s);
+        ASSERT_EQ(H->ColCount(), 4);
+        ASSERT_EQ(H->RowCount(), 4);
+        // A whole grid's cells come back at their places, a rectangle's
+        // from (0, 0); every other cell keeps its text.
+        const gui::TPoint to = k.whole ? gui::TPoint{k.rect.Left, k.rect.Top} : gui::TPoint{0, 0};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const int fc = c - to.X + k.rect.Left, fr = r - to.Y + k.rect.Top;
+                const bool in = fc >= k.rect.Left && fc <= k.rect.Right && fr >= k.rect.Top && fr <= k.rect.Bottom;
+                EXPECT_EQ(H->Cells(c, r), in ? "g" + std::to_string(fc) + std::to_string(fr)
+                                             : "h" + std::to_string(c) + std::to_string(r));
+            }
+    }
+}
+
 // A rectangle not within the grid's cells is refused, nothing written: one
 // reaching past them would write cells the grid does not have.
 TEST_F(BinFixture, RectanglesBeyondTheGridAreRefused)

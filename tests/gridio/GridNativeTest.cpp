@@ -173,7 +173,9 @@ TEST_F(NativeFixture, StreamRoundTripAndTrailingData)
     rtl::TMemoryStream s;
     TGridFiles(*G).SaveToStream(s);
     const int64_t end = s.Position();
-    s.WriteString(std::string("n\0o\0\r\0\n\0", 8));  // a line without comma behind the grid
+    // A line without comma behind the grid, then bytes the grid's reader
+    // leaves to whoever reads on (half a code unit among them).
+    s.WriteString(std::string("n\0o\0\r\0\n\0z", 9));
     s.SetPosition(0);
     H->SetFixedRightCols(1);
     H->SetFixedFooters(1);
@@ -223,21 +225,30 @@ TEST_F(NativeFixture, AStreamCutShortIsRefusedAndChangesNothing)
     TGridFiles(*G).SaveToStream(whole);
     const std::string bytes(whole.View());
     const size_t lastLine = bytes.rfind(std::string("\n\0", 2), bytes.size() - 3) + 2;
+    const size_t firstWidth = bytes.find(std::string("c\0w\0", 4));
+    // The stream's bytes with one more behind them: the cuts are its starts.
+    const std::string longer = bytes + "x";
     struct Cut {
         const char* where;
         size_t size;
     };
     const Cut cuts[] = {{"nothing", 0},
                         {"inside the header", 4},
-                        {"inside the first width line", bytes.find(std::string("c\0w\0", 4)) + 6},
+                        {"inside the first width line", firstWidth + 6},
+                        {"after the first width line's c", firstWidth + 2},
                         {"inside the last cell line", lastLine + 10},
+                        {"inside the last line's column", lastLine + 2},
+                        {"after the last line's column", lastLine + 4},
+                        {"inside the last line's row", lastLine + 6},
+                        {"inside the last line's first code unit", lastLine + 1},
                         {"before the last line end", bytes.size() - 4},
-                        {"inside the last code unit", bytes.size() - 1}};
+                        {"inside the last code unit", bytes.size() - 1},
+                        {"half a code unit behind the grid", bytes.size() + 1}};
     for (const Cut& c : cuts) {
         SCOPED_TRACE(c.where);
         rtl::TMemoryStream s;
         s.WriteBuffer("pre", 3);
-        s.WriteBuffer(bytes.data(), static_cast<int64_t>(c.size));
+        s.WriteBuffer(longer.data(), static_cast<int64_t>(c.size));
         s.SetPosition(3);
         H->SetCells(1, 1, "before");
         H->HideRow(2);
@@ -363,6 +374,50 @@ TEST_F(NativeFixture, AsciiAppendReadsTheEarlierFileAcrossItsPieces)
         added.erase(at, blank.size());
         EXPECT_EQ(added, c.added);
     }
+}
+
+// A UTF-16 file of odd length ends in half a code unit (a copy cut short):
+// rows appended behind it would start at an odd byte and read back as one
+// cell of other characters, so both text appends refuse it, naming the
+// file, and leave it byte for byte as it was.
+TEST_F(NativeFixture, AppendsOntoAUTF16FileEndingInHalfACodeUnitAreRefused)
+{
+    const std::string le = rtl::EncodeTextFileBytes("a,b\r\nc,d\r\n", rtl::TTextFileEncoding::tfeUTF16LE);
+    std::string be = le;
+    for (size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+    const struct {
+        const char* name;
+        std::string earlier;
+    } files[] = {
+        {"UTF-16 LE cut by a byte", le.substr(0, le.size() - 1)},
+        {"UTF-16 BE cut by a byte", be.substr(0, be.size() - 1)},
+        {"UTF-16 LE without its last line end's last byte", le.substr(0, le.size() - 3)},
+        {"a UTF-16 mark and one byte", std::string("\xFF\xFE" "a", 3)},
+    };
+    using TAppend = std::function<void(const std::string&, bool)>;
+    const struct {
+        const char* name;
+        TAppend append;
+    } appends[] = {
+        {"CSV", [&](const std::string& f, bool unicode) { TGridFiles(*G).AppendToCSV(f, unicode); }},
+        {"ASCII", [&](const std::string& f, bool unicode) { TGridFiles(*G).AppendToASCII(f, unicode); }},
+    };
+    G->SetCells(1, 1, "new");
+    const std::string f = File("odd.txt");
+    for (const auto& file : files)
+        for (const auto& a : appends)
+            for (bool unicode : {false, true}) {
+                SCOPED_TRACE(std::string(file.name) + ", " + a.name + (unicode ? ", Unicode" : ""));
+                rtl::WriteFileAtomic(f, file.earlier);
+                try {
+                    a.append(f, unicode);
+                    ADD_FAILURE() << "appended";
+                } catch (const grid::ZEziDoroZezuz& e) {
+                    EXPECT_EQ(e.Message(), "Cannot append to " + f +
+                                               ": its UTF-16 text ends in half a character (the file is cut short)");
+                }
+                EXPECT_EQ(rtl::TFileStream(f, rtl::fmOpenRead).ReadAll(), file.earlier);
+            }
 }
 
 // The hourglass shows while the table is built; the cursor before it comes

@@ -321,27 +321,67 @@ TEST_F(RoundTripFixture, GridSizeLimitsAgreeBetweenWritersAndReaders)
     }
 }
 
-// A cell is measured alike by the CSV writer and reader: a break is one
-// mark in the file, so a cell of breaks the writer takes reads back (the
-// reader counted each as CR LF and refused the file the writer had made).
+// The CSV writer measures a cell as its reader gives it back, each line
+// break as CR LF: a cell of breaks at the limit that way reads back (with a
+// limit's worth of bytes), one byte beyond it is refused by the writer,
+// naming both sizes, and no file is written (a cell of lone CRs the writer
+// took read back at twice the limit, which the other writers then refused).
 TEST_F(RoundTripFixture, CSVReadsBackCellsFullOfLineBreaks)
 {
-    std::string lf;
-    for (int i = 0; i < 350000; ++i) lf += "a\n";
-    const std::string crs(gridio::kMaxGridTextLineBytes - 10, '\r');
-    for (const std::string* t : {&std::as_const(lf), &crs}) {
+    const size_t limit = gridio::kMaxGridTextLineBytes;
+    std::string lf = "a";
+    while (lf.size() + lf.size() / 2 + 3 <= limit) lf += "a\n";  // each "a\n" reads back as 3 bytes
+    const struct {
+        const char* name;
+        std::string text;
+        size_t readBack;  // its size as the reader gives it back
+        bool taken;
+    } cases[] = {
+        {"lone LFs at the limit", lf, limit, true},
+        {"lone CRs at the limit", std::string(limit / 2, '\r'), limit, true},
+        {"CR LF pairs at the limit", [&] {
+             std::string t;
+             while (t.size() < limit) t += "\r\n";
+             return t;
+         }(), limit, true},
+        {"a lone CR beyond the limit", std::string(limit / 2 + 1, '\r'), limit + 2, false},
+        {"a lone LF beyond the limit", lf + "\n", limit + 2, false},
+        {"a byte beyond the limit", lf + "b", limit + 1, false},
+    };
+    ASSERT_EQ(lf.size() + lf.size() / 2, limit);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
         TExStringGrid* g = NewGrid(TState{});
         g->SetColCount(3);
         g->SetRowCount(3);
-        g->SetCellText(1, 1, *t);
+        g->SetCellText(1, 1, k.text);
         g->SetCellText(2, 2, "other");
-        gridio::TGridFiles(*g).SaveToCSV(File("breaks.csv"), true);
-        TExStringGrid* h = NewGrid(TState{});
-        gridio::TGridFiles(*h).LoadFromCSV(File("breaks.csv"), -1);
-        EXPECT_EQ(h->GetCellText(1, 1), roundtrip::Expected(TFormat::CSV, *t, false));
-        EXPECT_EQ(h->GetCellText(2, 2), "other");
+        const std::string file = File("breaks.csv");
+        std::remove(file.c_str());
+        if (!k.taken) {
+            std::string refused;
+            try {
+                gridio::TGridFiles(*g).SaveToCSV(file, true);
+            } catch (const rtl::Exception& e) {
+                refused = e.Message();
+            }
+            EXPECT_EQ(refused, "Invalid grid file: a cell text of " + std::to_string(k.text.size()) + " bytes (" +
+                                   std::to_string(k.readBack) +
+                                   " as the file gives it back, each line break as CR LF), more than " +
+                                   std::to_string(limit));
+            EXPECT_FALSE(rtl::FileExists(file));
+        } else {
+            gridio::TGridFiles(*g).SaveToCSV(file, true);
+            TExStringGrid* h = NewGrid(TState{});
+            gridio::TGridFiles(*h).LoadFromCSV(file, -1);
+            EXPECT_EQ(h->GetCellText(1, 1), roundtrip::Expected(TFormat::CSV, k.text, false));
+            EXPECT_EQ(h->GetCellText(1, 1).size(), k.readBack);
+            EXPECT_EQ(h->GetCellText(2, 2), "other");
+            // What the CSV reader gave back the other writers take.
+            EXPECT_NO_THROW(gridio::TGridFiles(*h).SaveToFile(File("breaks.txt"), true));
+            delete h;
+        }
         delete g;
-        delete h;
     }
 }
 
