@@ -35,7 +35,7 @@ bool NamesRelativePlace(const std::string& name);
 std::string PlaceText(const std::string& place);
 std::string PlaceOfText(const std::string& name);
 // Whether a whole place is one a writer gives: a holder (none, or a name)
-// and one or more "#<digits>".
+// and one or more "#<digits>", with no leading zero but in "0".
 bool PlaceWellFormed(const std::string& place);
 // The attribute an heir's element of an inherited object of no name keeps
 // the object's class in: its place names the parent's object only while
@@ -50,5 +50,8 @@ std::string PlaceLabel(const std::string& className, const std::string& place);
 // How a message names an object: its name; one of no name by its class and
 // its place in the parent template, or else the object it stands in.
 std::string ObjectLabel(const TqlrComponent* c);
+// How a message names an object of no name of the heir's own, of class
+// className, standing in holder.
+std::string OwnLabel(const std::string& className, const TqlrComponent* holder);
 
 } // namespace qlr

@@ -787,9 +787,13 @@ void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
         try {
             ApplyAttribute(obj, name, value);
         } catch (const rtl::Exception& e) {
-            // Which object and attribute failed, and why.
+            // Which object and attribute failed, and why; one of no name by
+            // its place, so that two such objects' errors stay two lines.
             auto* c = dynamic_cast<rtl::TComponent*>(obj);
-            const std::string owner = c && !c->Name().empty() ? c->Name() : obj->ClassName();
+            auto* component = dynamic_cast<TqlrComponent*>(obj);
+            const std::string owner = component       ? ObjectLabel(component)
+                                      : c && !c->Name().empty() ? c->Name()
+                                                                : obj->ClassName();
             FErrors.Add(owner + "." + name + ": " + e.Message());
         }
     }
@@ -1055,7 +1059,7 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
                 return nullptr;
             }
             if (!MayStandUnder(*cls, parent)) {
-                FErrors.Add((name.empty() ? elementName : name) + ": " + kMisplacedMessage + " " + ObjectLabel(parent));
+                FErrors.Add((name.empty() ? OwnLabel(elementName, parent) : name) + ": " + kMisplacedMessage + " " + ObjectLabel(parent));
                 return nullptr;
             }
             try {
@@ -1094,12 +1098,7 @@ void TqlrXMLSerializer::ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrCo
 {
     TNamelessInherited nameless;
     nameless.Holder = PlaceAsHolder(c);
-    for (TqlrComponent* child : c->Objects()) {
-        const int k = nameless.Holder && NamelessInherited(child) ? PlaceUnder(child->AncestorPlace(), *nameless.Holder) : -1;
-        if (k < 0) continue;
-        if (k >= static_cast<int>(nameless.Objects.size())) nameless.Objects.resize(static_cast<std::size_t>(k) + 1);
-        nameless.Objects[static_cast<std::size_t>(k)] = child;
-    }
+    nameless.Held = true;
     int placed = 0;
     for (int i = 0; i < item->Count(); ++i) {
         TqlrComponent* child = ReadItem(item->Items(i), c, root, loaded, depth + 1, &nameless);

@@ -249,9 +249,11 @@ private:
     // parent template under it: an element names one by "#<k>", or an
     // older file by the k-th element of no name.  Holder: the object's own
     // place as a holder of such children; none for one of the heir's own.
+    // Held: the holder stands in the report, so that its places name the
+    // objects the report holds (not so under an element not read into).
     struct TNamelessInherited {
         std::optional<std::string> Holder;
-        std::vector<TqlrComponent*> Objects;
+        bool Held = false;
         int NextUnnamed = 0;
     };
     // Why an element's place names no object it may be read into.
@@ -269,7 +271,8 @@ private:
     // empty) names by its place, taken once per read.
     TByPlace TakeByPlace(const std::string& name, const std::string& cls, TNamelessInherited* nameless,
                          TqlrComponent* parent, TqlrComponent* root);
-    TByPlace TakeByRelativePlace(const std::string& name, TNamelessInherited* nameless, TqlrComponent* parent);
+    TByPlace TakeByRelativePlace(const std::string& name, TNamelessInherited* nameless, TqlrComponent* parent,
+                                 TqlrComponent* root);
     TByPlace TakeByWholePlace(const std::string& name, TqlrComponent* root);
     static std::string PlaceMissMessage(const TqlrXMLItem* item, const std::string& name, const TByPlace& found,
                                         const std::string& label);
@@ -281,8 +284,9 @@ private:
                                TNamelessInherited* nameless);
     std::set<const TqlrComponent*> FTakenByPlace;
     // The inherited objects of no name the report read into held when the
-    // first moved one was met, by their places: made once per read.
+    // first one was named by its place, by their places: made once per read.
     std::optional<std::map<std::string, TqlrComponent*>> FHeldPlaces;
+    TqlrComponent* HeldAtPlace(const std::string& place, TqlrComponent* root);
     // The object the element read or found, null when it was skipped.
     // nameless: the parent's inherited objects of no name, where the
     // element stands among the parent's own elements.

@@ -37,6 +37,18 @@ std::optional<std::string> PlaceAsHolder(const TqlrComponent* c)
     return std::nullopt;
 }
 
+namespace {
+
+// Digits of one "#<k>" as a writer gives them: no sign, no blank, and no
+// leading zero but in "0" itself.
+bool PlaceDigits(const std::string& digits)
+{
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
+           (digits[0] != '0' || digits.size() == 1);
+}
+
+} // namespace
+
 // k of a place "<holder>#<k>"; -1 when the place is not directly under
 // that holder.
 int PlaceUnder(const std::string& place, const std::string& holder)
@@ -45,7 +57,7 @@ int PlaceUnder(const std::string& place, const std::string& holder)
         place[holder.size()] != '#')
         return -1;
     const std::string digits = place.substr(holder.size() + 1);
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    if (digits.size() > 9 || !PlaceDigits(digits)) return -1;
     return std::stoi(digits);
 }
 
@@ -55,8 +67,8 @@ bool PlaceWellFormed(const std::string& place)
     if (first == std::string::npos) return false;
     for (std::size_t at = first; at != std::string::npos;) {
         const std::size_t next = place.find('#', at + 1);
-        const std::string digits = place.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+        if (!PlaceDigits(place.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1)))
+            return false;
         at = next;
     }
     return true;
@@ -72,7 +84,12 @@ std::string ObjectLabel(const TqlrComponent* c)
     if (!c->Name().empty()) return c->Name();
     if (dynamic_cast<const TqlrReport*>(c) || !c->Parent()) return c->ClassName();
     if (!c->AncestorPlace().empty()) return PlaceLabel(c->ClassName(), c->AncestorPlace());
-    return c->ClassName() + " of no name in " + ObjectLabel(c->Parent());
+    return OwnLabel(c->ClassName(), c->Parent());
+}
+
+std::string OwnLabel(const std::string& className, const TqlrComponent* holder)
+{
+    return className + " of no name in " + ObjectLabel(holder);
 }
 
 void VisitPlaces(TqlrComponent* holder, const std::string& holderPlace,
@@ -116,11 +133,24 @@ TqlrComponent* TqlrXMLSerializer::AncestorAtPlace(const std::string& place)
     return found == FAncestorPlaces->end() ? nullptr : found->second;
 }
 
+TqlrComponent* TqlrXMLSerializer::HeldAtPlace(const std::string& place, TqlrComponent* root)
+{
+    if (!FHeldPlaces) {
+        FHeldPlaces.emplace();
+        for (TqlrComponent* c : root->AllObjects())
+            if (NamelessInherited(c) && !c->AncestorPlace().empty()) FHeldPlaces->emplace(c->AncestorPlace(), c);
+    }
+    const auto held = FHeldPlaces->find(place);
+    return held == FHeldPlaces->end() ? nullptr : held->second;
+}
+
 // "#<k>" under the holder the element stands in (older files: the k-th
-// element of no name there).
+// element of no name there).  The object is the one the parent put at that
+// place, wherever an earlier element moved it: one moved away is taken,
+// not gone.
 TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByRelativePlace(const std::string& name,
                                                                    TNamelessInherited* nameless,
-                                                                   TqlrComponent* parent)
+                                                                   TqlrComponent* parent, TqlrComponent* root)
 {
     TByPlace found;
     const std::string relative = name.empty() ? "#" + std::to_string(nameless->NextUnnamed++) : name;
@@ -130,14 +160,9 @@ TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByRelativePlace(const std::st
         return found;
     }
     found.Place = *nameless->Holder + relative;
-    if (!PlaceWellFormed(relative)) {
-        found.Miss = TPlaceMiss::Malformed;
-        return found;
-    }
-    const int k = PlaceUnder(found.Place, *nameless->Holder);
-    if (k >= 0 && k < static_cast<int>(nameless->Objects.size()))
-        found.Object = nameless->Objects[static_cast<std::size_t>(k)];
-    if (!found.Object) found.Miss = TPlaceMiss::Gone;
+    if (!PlaceWellFormed(relative)) found.Miss = TPlaceMiss::Malformed;
+    else if (nameless->Held) found.Object = HeldAtPlace(found.Place, root);
+    if (!found.Object && found.Miss == TPlaceMiss::None) found.Miss = TPlaceMiss::Gone;
     return found;
 }
 
@@ -147,27 +172,33 @@ TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByWholePlace(const std::strin
 {
     TByPlace found;
     found.Place = PlaceOfText(name);
-    if (!PlaceWellFormed(found.Place)) {
-        found.Miss = TPlaceMiss::Malformed;
-        return found;
-    }
-    if (!FHeldPlaces) {
-        FHeldPlaces.emplace();
-        for (TqlrComponent* c : root->AllObjects())
-            if (NamelessInherited(c) && !c->AncestorPlace().empty()) FHeldPlaces->emplace(c->AncestorPlace(), c);
-    }
-    const auto held = FHeldPlaces->find(found.Place);
-    if (held != FHeldPlaces->end()) found.Object = held->second;
-    else found.Miss = TPlaceMiss::Gone;
+    if (!PlaceWellFormed(found.Place)) found.Miss = TPlaceMiss::Malformed;
+    else if (!(found.Object = HeldAtPlace(found.Place, root))) found.Miss = TPlaceMiss::Gone;
     return found;
 }
+
+namespace {
+
+// How a message names a malformed place: where its element stands, as a
+// well-formed one under that holder is named.  A name that starts with its
+// own named holder ("B2#x") says where already.
+std::string MalformedPlaceLabel(const std::string& name, const std::optional<std::string>& holder,
+                                const TqlrComponent* parent)
+{
+    const std::string place = PlaceOfText(name);
+    if (place.empty() || place[0] != '#') return place;
+    return holder ? *holder + place : place + " in " + ObjectLabel(parent);
+}
+
+} // namespace
 
 TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByPlace(const std::string& name, const std::string& cls,
                                                            TNamelessInherited* nameless, TqlrComponent* parent,
                                                            TqlrComponent* root)
 {
-    TByPlace found = NamesRelativePlace(name) ? TakeByRelativePlace(name, nameless, parent)
+    TByPlace found = NamesRelativePlace(name) ? TakeByRelativePlace(name, nameless, parent, root)
                                               : TakeByWholePlace(name, root);
+    if (found.Miss == TPlaceMiss::Malformed) found.Place = MalformedPlaceLabel(name, nameless->Holder, parent);
     if (found.Miss != TPlaceMiss::None) return found;
     if (!cls.empty() && !rtl::SameText(found.Object->ClassName(), cls)) found.Miss = TPlaceMiss::OtherClass;
     else if (!FTakenByPlace.insert(found.Object).second) found.Miss = TPlaceMiss::Taken;

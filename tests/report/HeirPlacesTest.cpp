@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/qlrClass.h"
+#include "report/qlrHeirPlaces.h"
 
 #include "TemplateFixture.h"
 
@@ -161,6 +162,21 @@ TEST(HeirPlaces, EveryPlaceNotReadIntoIsReportedWithItsReason)
         {R"(<inherited Name="#0"><inherited Name="#0"><inherited Name="#1" Text="one"/></inherited>)"
          R"(<inherited Name="B2"><inherited Name="##0#0#1" Text="two"/></inherited></inherited>)",
          "Inherited object of no name at #0#0#1", taken},
+        // Moved away by its whole place first: the relative place is taken, not gone.
+        {R"(<inherited Name="#0"><inherited Name="B2"><inherited Name="##0#0#1" Text="one"/></inherited>)"
+         R"(<inherited Name="#0"><inherited Name="#1" Class="TqlrMemoView" Text="two"/></inherited></inherited>)",
+         "TqlrMemoView of no name at #0#0#1", taken},
+        // Places no writer gives, named where their element stands.
+        {R"(<inherited Name="#0"><inherited Name="#0"><inherited Name="#01" Text="x"/></inherited></inherited>)",
+         "Inherited object of no name at #0#0#01", damaged},
+        {R"(<inherited Name="#0"><inherited Name="B2"><inherited Name="B2#00" Text="x"/></inherited></inherited>)",
+         "Inherited object of no name at B2#00", damaged},
+        {R"(<inherited Name="#0"><inherited Name="#0"><inherited Name="#1#" Text="x"/></inherited></inherited>)",
+         "Inherited object of no name at #0#0#1#", damaged},
+        {R"(<inherited Name="#0"><inherited Name="#0"><inherited Name="###1" Text="x"/></inherited></inherited>)",
+         "Inherited object of no name at #0#0##1", damaged},
+        {R"(<inherited Name="#0"><inherited Name="#0"><inherited Name="#a" Text="x"/></inherited></inherited>)",
+         "Inherited object of no name at #0#0#a", damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Body);
@@ -180,6 +196,54 @@ TEST(HeirPlaces, EveryPlaceNotReadIntoIsReportedWithItsReason)
         const bool one = std::string(c.Body).find("\"one\"") != std::string::npos;
         EXPECT_EQ(texts, (std::vector<std::string>{"a", one ? "c" : "b", one ? "one" : "c"}));
     }
+}
+
+// A place is "#<k>" with k as a writer gives it: "0", or no leading zero.
+TEST(HeirPlaces, PlacesWithALeadingZeroAreNotWellFormed)
+{
+    for (const char* place : {"#0", "#10", "B#0#10", "#0#0#100"}) EXPECT_TRUE(PlaceWellFormed(place)) << place;
+    for (const char* place : {"#01", "#00", "B#007", "#0#00#1"}) EXPECT_FALSE(PlaceWellFormed(place)) << place;
+    EXPECT_EQ(PlaceUnder("B#10", "B"), 10);
+    EXPECT_EQ(PlaceUnder("B#010", "B"), -1);
+}
+
+// Errors on objects of no name name each object by its place, or by where
+// one of the heir's own stands: errors on different objects stay apart in
+// the sorted list that drops repeats.
+TEST(HeirPlaces, ErrorsOnObjectsOfNoNameNameEachObject)
+{
+    TempFolder dir;
+    {
+        TqlrReport p(nullptr);
+        Silent(p);
+        auto* band = new TqlrMasterData(new TqlrReportPage(&p));
+        for (const char* text : {"a", "b", "c"}) AddMemo(band, "", text);
+        p.SaveToFile(dir.Path + "parent.xml");
+    }
+    WriteText(dir.Path + "heir.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+              "<TqlrReport ParentReport=\"parent.xml\">\n"
+              R"(<inherited Name="#0"><inherited Name="#0">)"
+              R"(<inherited Name="#0" Class="TqlrMemoView" Left="abc"><TqlrMasterData/></inherited>)"
+              R"(<inherited Name="#1" Class="TqlrMemoView" Left="abc"/>)"
+              R"(<TqlrMemoView Left="abc"/>)"
+              "</inherited></inherited>\n</TqlrReport>\n");
+    TqlrReport heir(nullptr);
+    Silent(heir);
+    heir.LoadFromFile(dir.Path + "heir.xml");
+    std::vector<std::string> labels;
+    for (int i = 0; i < heir.Errors()->Count(); ++i) {
+        const std::string error = heir.Errors()->Strings(i);
+        labels.push_back(error.substr(0, error.find(": ")));
+    }
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{
+                          "TqlrMasterData of no name in TqlrMemoView of no name at #0#0#0",
+                          "TqlrMemoView of no name at #0#0#0.Left",
+                          "TqlrMemoView of no name at #0#0#1.Left",
+                          "TqlrMemoView of no name in TqlrMasterData of no name at #0#0.Left",
+                      }))
+        << heir.Errors()->Text();
 }
 
 } // namespace heir_places

@@ -289,7 +289,8 @@ TEST(ReportSerializer, TextsReadBackExactly)
 }
 
 // A name no object may take is refused in the words the setter uses, the
-// name shown as the file holds it, in either format of file.
+// name shown as the file holds it, in either format of file; the object,
+// left with no name, is named by where it stands.
 TEST(ReportSerializer, AnInvalidNameIsShownAsWritten)
 {
     const std::string file = (tectest::ScratchDir("serializer") / "invalid-name.xml").string();
@@ -303,7 +304,8 @@ TEST(ReportSerializer, AnInvalidNameIsShownAsWritten)
             report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
             report.LoadFromFile(file);
             ASSERT_EQ(report.Errors()->Count(), 1);
-            EXPECT_EQ(report.Errors()->Strings(0), "TqlrMemoView.Name: '" + name + "' is not a valid component name");
+            EXPECT_EQ(report.Errors()->Strings(0),
+                      "TqlrMemoView of no name in Page1.Name: '" + name + "' is not a valid component name");
         }
     }
 }
