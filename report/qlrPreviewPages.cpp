@@ -359,8 +359,8 @@ bool TqlrPreviewPages::RefusedWhileRunning(const char* what) const
 {
     TqlrReport* report = Report();
     if (!report || !report->RunningOperation()) return false;
-    ReportErrorHandler(report, std::string("The report is being ") + report->RunningOperation() +
-                                   ": its prepared pages cannot be " + what + " until that ends.");
+    report->TellRefusal(std::string("The report is being ") + report->RunningOperation() +
+                        ": its prepared pages cannot be " + what + " until that ends.");
     return true;
 }
 

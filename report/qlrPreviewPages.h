@@ -124,8 +124,10 @@ public:
     // Clear, LoadFromStream, LoadFromFile, AddFrom, AddEmptyPage, DeletePage
     // and ModifyPage change the pages a running prepare, print or export
     // writes into or walks: called then (from a handler, a timer or a click
-    // let through by the run's pump) they are refused, with the report's
-    // error display told, and change nothing.
+    // let through by the run's pump) they are refused and change nothing.
+    // The refusal joins the report's Errors, where a silent caller finds it,
+    // and goes to its error display (TqlrReport::TellRefusal); LoadFromFile
+    // then returns false.
     void Clear() override;
     void ClearForRun() override;
     void Initialize() override;
@@ -224,8 +226,9 @@ public:
         TqlrReportPage* FPage;
         std::unique_ptr<rtl::TFreeWatch> FWatch;
     };
-    // True, after telling the report's error display, while the report runs
-    // an operation; what: the change refused ("cleared", "loaded", ...).
+    // True, after telling the refusal (TqlrReport::TellRefusal), while the
+    // report runs an operation; what: the change refused ("cleared",
+    // "loaded", ...).
     bool RefusedWhileRunning(const char* what) const;
 
 private:
