@@ -75,6 +75,10 @@ public:
     static std::string NoObjectMessage(const std::string& name, const std::string& sourceName);
     static std::string NoObjectError(const std::string& name, const std::string& sourceName);
     std::string GetSourceName(const std::string& name) const;
+    // The unresolved entries' names, in alias order.
+    std::vector<std::string> UnresolvedNames() const;
+    bool HasUnresolved() const { return FUnresolved > 0; }
+    void Remove(const std::string& name);
     void Clear();
     int Count() const { return static_cast<int>(FNames.size()); }
     // Aliases in alias order, each with its source name.
@@ -86,6 +90,7 @@ private:
     };
     std::map<std::string, int, LessNoCase> FNames;
     std::vector<std::pair<std::string, TqlrComponent*>> FSourceNames;
+    int FUnresolved = 0;
     // Per base, the number CreateUniqueName tries first.
     mutable std::map<std::string, int, LessNoCase> FNextNumber;
 };
@@ -294,6 +299,10 @@ private:
     static void AddUnpublishedFonts(TqlrComponent* c, TqlrXMLItem* item);
     void CheckPageSizes();
     void WritePreparedParts();
+    // Once every page is read (readUnread: reads the unread ones for the
+    // look and lets them go again), the unresolved dictionary entries no
+    // page uses are left out, with the note a whole load gives in Errors.
+    void LeaveOutUnusedEntries(bool readUnread);
     // The report's compressor for saving (the report's Compressed option
     // on) or loading; none when no compressor is registered.
     std::unique_ptr<TqlrCustomCompressor> Compressor(bool saving) const;
