@@ -365,6 +365,9 @@ public:
     // failure, not the running operation's: a run does not fail by it, nor
     // shows it again.
     void TellRefusal(const std::string& message);
+    // Whether Errors holds more than the refusals told since the run began:
+    // what fails a run.
+    bool ErrorsBeyondRefusals() const;
 
     // ---- templates (qlrReportTemplate.cpp)
     void LoadFromStream(rtl::TStream& stream) override;
@@ -604,8 +607,6 @@ private:
     // The run proper, from OnBeginDoc to OnEndDoc: true when it completed;
     // what raised joins Errors.
     bool RunEngine();
-    // Whether Errors holds more than the refusals told during the run.
-    bool ErrorsBeyondRefusals() const;
     void ReadTemplateAside(rtl::TStream& saved, TKeptInheritance& inheritance);
     // A parent not loaded within a load: the objects stay the report's own,
     // the name stays so that a save still names the parent.
