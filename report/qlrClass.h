@@ -309,14 +309,14 @@ public:
     // instead (LetGoByOwner); no handler is called for it after that, each
     // step stops quietly, and the outermost hold frees it as its call ends.
     using TLoadHold = rtl::TOwnerHold;
-    // True, after telling the error display, when run was refused.
+    // True, after telling the refusal (TellRefusal), when run was refused.
     bool Refused(const TOperationRun& run, const char* what);
     // A change that replaces or empties the template (a load, Clear, a
     // parent set or inherited) or an object an operation works with (the
     // engine, the prepared pages, their links, the page cache, the preview).
     // While the report is prepared, printed or exported it is refused: the
-    // operation walks those objects.  The refusal goes to the error display
-    // (by NewSilentMode) and the call changes nothing.  The operation's own
+    // operation walks those objects.  The refusal is told (TellRefusal) and
+    // the call changes nothing.  The operation's own
     // reload and the steps of a change let through pass.
     //
     //   const TTemplateChange change(this, "loaded");
@@ -359,6 +359,15 @@ public:
     void DoParamEvent(TqlrComponent*, const std::string&) {}
     // Shows the errors through the report error display by NewSilentMode.
     void ShowErrors();
+    // A call refused (an operation is running, a request that cannot be
+    // met): the message joins Errors, where a silent caller finds it, and
+    // goes to the error display by NewSilentMode.  It tells that call's
+    // failure, not the running operation's: a run does not fail by it, nor
+    // shows it again.
+    void TellRefusal(const std::string& message);
+    // Whether Errors holds more than the refusals told since the run began:
+    // what fails a run.
+    bool ErrorsBeyondRefusals() const;
 
     // ---- templates (qlrReportTemplate.cpp)
     void LoadFromStream(rtl::TStream& stream) override;
@@ -595,6 +604,9 @@ private:
     // parent is not read again.  A save that fails is an error of the run
     // and leaves no stream or file behind.
     void SetTemplateAside(std::unique_ptr<rtl::TStream>& saved, std::string& tempFile);
+    // The run proper, from OnBeginDoc to OnEndDoc: true when it completed;
+    // what raised joins Errors.
+    bool RunEngine();
     void ReadTemplateAside(rtl::TStream& saved, TKeptInheritance& inheritance);
     // A parent not loaded within a load: the objects stay the report's own,
     // the name stays so that a save still names the parent.
@@ -645,6 +657,8 @@ private:
     std::string FDataSetName;
     std::unique_ptr<TqlrReportDataSets> FDataSets;
     std::unique_ptr<rtl::TStringList> FErrors;
+    // The refusals told since the run began (TellRefusal).
+    std::vector<std::string> FRefusals;
     std::unique_ptr<TqlrVariables> FVariables;
     std::unique_ptr<qs::TqsScript> FScript;
     std::vector<TqlrDataSet*> FEnabledDataSets;

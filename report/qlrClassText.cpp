@@ -1055,6 +1055,22 @@ void TqlrDrawText::PlaceTextBlock(TqlrVAlign vAlign, int h, int& x, int& y, int&
     sinA = s;
 }
 
+long double TqlrDrawText::LaidOutPitch(bool printer, int ppiY, int layoutHeight) const
+{
+    if (printer) {
+        const long double q = 600.0L / ppiY / FPrintScale;
+        return (FLineSpacing * FScaleY * q + static_cast<long double>(layoutHeight)) / q;
+    }
+    const long double q = kScale;
+    return (FLineSpacing * q + static_cast<long double>(layoutHeight)) / q * FScaleY;
+}
+
+long double TqlrDrawText::LinePitch(bool printer, int ppiY, int layoutHeight, int outputHeight) const
+{
+    if (FWysiwyg) return LaidOutPitch(printer, ppiY, layoutHeight);
+    return static_cast<long double>(Round(FLineSpacing * FScaleY)) + outputHeight;
+}
+
 void TqlrDrawText::DrawText(gui::TCanvas* canvas, TqlrHAlign hAlign, TqlrVAlign vAlign)
 {
     if (FText.empty() || FHTMLTags.Count() == 0) return;
@@ -1083,41 +1099,20 @@ void TqlrDrawText::DrawText(gui::TCanvas* canvas, TqlrHAlign hAlign, TqlrVAlign 
     if (FRotation != 0) of->SetOrientation(FRotation * 10);
 
     const int n = static_cast<int>(FText.size());
-    const int ho = -of->Height();
-    const int hl = -lf->Height();
-    int H;
-    if (printer) {
-        long double q = 600.0L / ppiY / FPrintScale;
-        H = Round((FLineSpacing * FScaleY * q * n + static_cast<long double>(hl) * n) / q);
-    } else {
-        long double q = kScale;
-        H = Round((FLineSpacing * q * n + static_cast<long double>(hl) * n) / q * FScaleY);
-    }
-    // The gap from one line to the next, and what the lines differ from the
-    // laid-out height, worked out in floating point and held within an int
-    // (and off INT_MIN, which has no absolute value): a spacing far out of
-    // range must not overflow.
-    const long double gap = static_cast<long double>(Round(FLineSpacing * FScaleY)) + ho;
-    int D = FWysiwyg ? std::max(-INT_MAX, Round(H - gap * n)) : 0;
+    // Held within an int: a spacing far out of range must not overflow.
+    auto held = [](long double v) {
+        return static_cast<int>(Round(std::clamp<long double>(v, -INT_MAX + 1, INT_MAX - 1)));
+    };
+    const long double pitch = LinePitch(printer, ppiY, -lf->Height(), -of->Height());
+    const int H = held(LaidOutPitch(printer, ppiY, -lf->Height()) * n);
 
     int x = 0, y = 0, wd = 0;
     double c = 1, s = 0;
     PlaceTextBlock(vAlign, H, x, y, wd, c, s);
 
-    // Held one short of the int range, so that the spread steps of one
-    // below still fit.
-    std::vector<int> g(static_cast<std::size_t>(std::max(0, n - 1)), std::clamp(Round(gap), -INT_MAX + 1, INT_MAX - 1));
-    if (n > 1 && D != 0) {
-        int sign = D > 0 ? 1 : -1, ad = std::abs(D);
-        if (ad < n) {
-            SpreadIncrements(g, 0, n - 2, sign, ad);
-        } else {
-            for (int& v : g)
-                v = std::clamp(Round(static_cast<long double>(v) + static_cast<long double>(ad / (n - 1)) * sign),
-                               -INT_MAX + 1, INT_MAX - 1);
-            SpreadIncrements(g, 0, n - 2, sign, ad % (n - 1));
-        }
-    }
+    // Each line is placed from the first by its index times the pitch,
+    // rounded once: where a line goes does not depend on how many follow
+    // it (a text laid out only as far as its box shows draws as the whole).
     canvas->SetBkMode(gui::TRANSPARENT);
     for (int i = 0; i < n; ++i) {
         int flags = FFlags[static_cast<std::size_t>(i)];
@@ -1125,11 +1120,8 @@ void TqlrDrawText::DrawText(gui::TCanvas* canvas, TqlrHAlign hAlign, TqlrVAlign 
                     ? Round(FParagraphGap * FScaleX) : 0;
         TqlrHAlign a = hAlign;
         if ((flags & 2) && hAlign == TqlrHAlign::haBlock) a = FRTLReading ? TqlrHAlign::haRight : TqlrHAlign::haLeft;
-        PaintLine(canvas, i, a, wd - e, y, x + e, c, s);
-        if (i < n - 1) {
-            y = Round(y + static_cast<long double>(g[static_cast<std::size_t>(i)]) * c);
-            x = Round(x + static_cast<long double>(g[static_cast<std::size_t>(i)]) * s);
-        }
+        const long double along = pitch * i;
+        PaintLine(canvas, i, a, wd - e, held(y + along * c), held(x + along * s) + e, c, s);
     }
     of->SetOrientation(oldOrientation);
 }

@@ -129,6 +129,12 @@ private:
     int TakeTag(LinePaint& l, TqlrHTMLTag& t);
     const gui::TRect* ClipOfText() const;
     void PlaceTextBlock(TqlrVAlign vAlign, int h, int& x, int& y, int& wd, double& cosA, double& sinA);
+    // The height a line takes on the output as laid out (the layout font's
+    // height and the spacing, scaled); layoutHeight: the layout font's.
+    long double LaidOutPitch(bool printer, int ppiY, int layoutHeight) const;
+    // From one drawn line to the next: the laid-out pitch in WYSIWYG mode,
+    // else the output font's height and the rounded spacing.
+    long double LinePitch(bool printer, int ppiY, int layoutHeight, int outputHeight) const;
     int FitLines() const;
     long double BoxHeight() const;
     TqlrHTMLTag FirstTagOfLine(std::size_t line) const;

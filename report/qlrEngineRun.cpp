@@ -237,7 +237,7 @@ bool TqlrEngine::BeginRun()
             }
         }
     }
-    return report->Errors()->Count() == 0;
+    return !report->ErrorsBeyondRefusals();
 }
 
 void TqlrEngine::EndRun()

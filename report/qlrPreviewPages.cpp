@@ -80,8 +80,29 @@ bool TqlrDictionary::LessNoCase::operator()(const std::string& a, const std::str
 
 void TqlrDictionary::Add(const std::string& name, const std::string& sourceName, TqlrComponent* obj)
 {
+    Remove(name);
     FSourceNames.emplace_back(sourceName, obj);
     FNames[name] = static_cast<int>(FSourceNames.size()) - 1;
+    if (!obj) ++FUnresolved;
+}
+
+// The entry's slot of FSourceNames stays, unnamed: the other names keep
+// their indexes.
+void TqlrDictionary::Remove(const std::string& name)
+{
+    const auto it = FNames.find(name);
+    if (it == FNames.end()) return;
+    if (!FSourceNames[static_cast<std::size_t>(it->second)].second) --FUnresolved;
+    FNames.erase(it);
+}
+
+std::vector<std::string> TqlrDictionary::UnresolvedNames() const
+{
+    std::vector<std::string> names;
+    if (FUnresolved == 0) return names;
+    for (const auto& [name, index] : FNames)
+        if (!FSourceNames[static_cast<std::size_t>(index)].second) names.push_back(name);
+    return names;
 }
 
 std::string TqlrDictionary::AddUnique(const std::string& base, const std::string& sourceName, TqlrComponent* obj)
@@ -139,6 +160,7 @@ void TqlrDictionary::Clear()
     FNames.clear();
     FSourceNames.clear();
     FNextNumber.clear();
+    FUnresolved = 0;
 }
 
 std::vector<std::pair<std::string, std::string>> TqlrDictionary::Entries() const
@@ -359,8 +381,8 @@ bool TqlrPreviewPages::RefusedWhileRunning(const char* what) const
 {
     TqlrReport* report = Report();
     if (!report || !report->RunningOperation()) return false;
-    ReportErrorHandler(report, std::string("The report is being ") + report->RunningOperation() +
-                                   ": its prepared pages cannot be " + what + " until that ends.");
+    report->TellRefusal(std::string("The report is being ") + report->RunningOperation() +
+                        ": its prepared pages cannot be " + what + " until that ends.");
     return true;
 }
 
@@ -1055,6 +1077,7 @@ TqlrReportPage* TqlrPreviewPages::GetPage(int index)
     FXMLDoc.LoadItem(item);
     TqlrReportPage* page = RebuildPage(item, index < FPagesFromFile);
     AddToCache(index, page);
+    LeaveOutUnusedEntries(false);
     return page;
 }
 

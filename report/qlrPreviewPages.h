@@ -75,6 +75,10 @@ public:
     static std::string NoObjectMessage(const std::string& name, const std::string& sourceName);
     static std::string NoObjectError(const std::string& name, const std::string& sourceName);
     std::string GetSourceName(const std::string& name) const;
+    // The unresolved entries' names, in alias order.
+    std::vector<std::string> UnresolvedNames() const;
+    bool HasUnresolved() const { return FUnresolved > 0; }
+    void Remove(const std::string& name);
     void Clear();
     int Count() const { return static_cast<int>(FNames.size()); }
     // Aliases in alias order, each with its source name.
@@ -86,6 +90,7 @@ private:
     };
     std::map<std::string, int, LessNoCase> FNames;
     std::vector<std::pair<std::string, TqlrComponent*>> FSourceNames;
+    int FUnresolved = 0;
     // Per base, the number CreateUniqueName tries first.
     mutable std::map<std::string, int, LessNoCase> FNextNumber;
 };
@@ -124,8 +129,10 @@ public:
     // Clear, LoadFromStream, LoadFromFile, AddFrom, AddEmptyPage, DeletePage
     // and ModifyPage change the pages a running prepare, print or export
     // writes into or walks: called then (from a handler, a timer or a click
-    // let through by the run's pump) they are refused, with the report's
-    // error display told, and change nothing.
+    // let through by the run's pump) they are refused and change nothing.
+    // The refusal joins the report's Errors, where a silent caller finds it,
+    // and goes to its error display (TqlrReport::TellRefusal); LoadFromFile
+    // then returns false.
     void Clear() override;
     void ClearForRun() override;
     void Initialize() override;
@@ -224,8 +231,9 @@ public:
         TqlrReportPage* FPage;
         std::unique_ptr<rtl::TFreeWatch> FWatch;
     };
-    // True, after telling the report's error display, while the report runs
-    // an operation; what: the change refused ("cleared", "loaded", ...).
+    // True, after telling the refusal (TqlrReport::TellRefusal), while the
+    // report runs an operation; what: the change refused ("cleared",
+    // "loaded", ...).
     bool RefusedWhileRunning(const char* what) const;
 
 private:
@@ -291,6 +299,10 @@ private:
     static void AddUnpublishedFonts(TqlrComponent* c, TqlrXMLItem* item);
     void CheckPageSizes();
     void WritePreparedParts();
+    // Once every page is read (readUnread: reads the unread ones for the
+    // look and lets them go again), the unresolved dictionary entries no
+    // page uses are left out, with the note a whole load gives in Errors.
+    void LeaveOutUnusedEntries(bool readUnread);
     // The report's compressor for saving (the report's Compressed option
     // on) or loading; none when no compressor is registered.
     std::unique_ptr<TqlrCustomCompressor> Compressor(bool saving) const;

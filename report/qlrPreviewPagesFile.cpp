@@ -144,6 +144,8 @@ void TqlrPreviewPages::WritePreparedParts()
     TqlrXMLSerializer serializer(nullptr);
     for (auto& page : FSourcePages) serializer.WriteRootComponent(page.get(), true, sources->Add());
 
+    // The save reads every page: an entry none of them uses goes.
+    LeaveOutUnusedEntries(true);
     TqlrXMLItem* dictionary = Root()->FindItem("dictionary");
     dictionary->Clear();
     for (const auto& [alias, sourceName] : FDictionary.Entries()) {
@@ -297,6 +299,25 @@ private:
 // The names the objects of the pages read give (the dictionary's entries
 // they use); whether every page was read to tell (a page partial loading
 // left unread may use any).
+// Adds the names of the objects under item (the aliases its page uses).
+void AddNamesUsedBy(const TqlrXMLItem* item, std::unordered_set<std::string>& used)
+{
+    std::vector<const TqlrXMLItem*> pending{item};
+    while (!pending.empty()) {
+        const TqlrXMLItem* at = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < at->Count(); ++i) {
+            used.insert(at->Items(i)->Name());
+            pending.push_back(at->Items(i));
+        }
+    }
+}
+
+std::string LeftOutNote(const std::string& alias, const std::string& sourceName)
+{
+    return "Left out: " + TqlrDictionary::NoObjectMessage(alias, sourceName) + ", and no page uses it";
+}
+
 bool NamesUsedByPages(const TqlrXMLItem* pages, std::unordered_set<std::string>& used)
 {
     bool allRead = true;
@@ -364,11 +385,32 @@ void ReadDictionary(TqlrXMLItem* root, TSourceIndex& sourceIndex, TqlrDictionary
     for (const auto& [alias, sourceName] : unresolved) {
         if (used.count(alias)) throw TqlrInvalidXMLException(TqlrDictionary::NoObjectError(alias, sourceName));
         if (!allRead) dictionary.Add(alias, sourceName, nullptr);
-        else notes.push_back("Left out: " + TqlrDictionary::NoObjectMessage(alias, sourceName) + ", and no page uses it");
+        else notes.push_back(LeftOutNote(alias, sourceName));
     }
 }
 
 } // namespace
+
+void TqlrPreviewPages::LeaveOutUnusedEntries(bool readUnread)
+{
+    if (!FDictionary.HasUnresolved()) return;
+    for (int i = 0; i < FPagesItem->Count(); ++i)
+        if (!readUnread && !FPagesItem->Items(i)->Loaded()) return;
+    std::unordered_set<std::string> used;
+    for (int i = 0; i < FPagesItem->Count(); ++i) {
+        TqlrXMLItem* page = FPagesItem->Items(i);
+        const bool unread = !page->Loaded();
+        if (unread) FXMLDoc.LoadItem(page);
+        AddNamesUsedBy(page, used);
+        if (unread) page->Clear();   // its text is still where it was read from
+    }
+    TqlrReport* report = Report();
+    for (const std::string& alias : FDictionary.UnresolvedNames()) {
+        if (used.count(alias)) continue;
+        if (report) report->Errors()->Add(LeftOutNote(alias, FDictionary.GetSourceName(alias)));
+        FDictionary.Remove(alias);
+    }
+}
 
 void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
                                          std::vector<std::unique_ptr<TqlrReportPage>>& sourcePages,

@@ -107,9 +107,9 @@ std::string NoPageMessage(const std::string& text, int count, const std::string&
 // error display (a box, nothing or an exception, by its silent mode).
 void Refuse(TqlrReport* report, const std::string& message)
 {
-    if (report) report->Errors()->Add(message);
     // pump: the caller returns right after the box
-    ReportErrorHandler(report, message);
+    if (report) report->TellRefusal(message);
+    else ReportErrorHandler(report, message);
 }
 
 // The pages a print or an export outputs.  A text that is no list, or a
@@ -509,7 +509,7 @@ bool PrinterBusy(IqlrOutputServices& services, TqlrReport* report)
 {
     IqlrPrinter* printer = services.Printer();
     if (!printer || !printer->Printing()) return false;
-    ReportErrorHandler(report, "The printer is printing another document: the report cannot be printed until it ends.");
+    Refuse(report, "The printer is printing another document: the report cannot be printed until it ends.");
     return true;
 }
 
@@ -762,7 +762,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     const TqlrReport::THeldOperation running(report, "exported");
     if (report->Refused(running.Run(), "exported")) return false;
     if (filter->Exporting()) {
-        ReportErrorHandler(report, "The export filter is exporting: it cannot start another export until that ends.");
+        Refuse(report, "The export filter is exporting: it cannot start another export until that ends.");
         return false;
     }
     const TExportingFilter exporting(filter);

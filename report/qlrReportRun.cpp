@@ -1,5 +1,6 @@
 // The report object: preparing (with the template saved before the run and
 // reloaded after it), printing, exporting and the error display.
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -79,11 +80,19 @@ void TqlrReport::ShowErrors()
     ReportErrorHandler(this, GetResources().Get("clErrors") + "\r\n" + FErrors->Text());
 }
 
+void TqlrReport::TellRefusal(const std::string& message)
+{
+    FErrors->Add(message);
+    FRefusals.push_back(message);
+    // pump: the caller returns right after the box
+    ReportErrorHandler(this, message);
+}
+
 bool TqlrReport::Refused(const TOperationRun& run, const char* what)
 {
     if (run.Entered()) return false;
-    ReportErrorHandler(this, std::string("The report is being ") + FRunningOperation + ": it cannot be " + what +
-                                 " until that ends.");
+    TellRefusal(std::string("The report is being ") + FRunningOperation + ": it cannot be " + what +
+                " until that ends.");
     return true;
 }
 
@@ -92,8 +101,8 @@ TqlrReport::TTemplateChange::TTemplateChange(TqlrReport* report, const char* wha
       FChanging(report->FChangingTemplate, !FRefused)
 {
     if (FRefused)
-        ReportErrorHandler(report, std::string("The report is being ") + report->FRunningOperation + ": " + part +
-                                       " cannot be " + what + " until that ends.");
+        report->TellRefusal(std::string("The report is being ") + report->FRunningOperation + ": " + part +
+                            " cannot be " + what + " until that ends.");
 }
 
 bool TqlrReport::PrepareReport(bool clearLastReport)
@@ -107,6 +116,7 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
     if (clearLastReport && FPreviewPages) FPreviewPages->ClearForRun();
     FPrintOptions->Duplex = TqlrDuplexMode::dmNone;
     FErrors->Clear();
+    FRefusals.clear();
     FTerminated = false;
 
     for (int i = 0; i < FDataSets->Count(); ++i)
@@ -130,33 +140,7 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
             if (saved) inheritance = TakeInheritance();
         }
 
-        if (FErrors->Count() == 0) {
-            try {
-                if (const auto handler = OnBeginDoc) handler(this);
-                PrepareScript();
-                bool ran = false;
-                if (!FTerminated) {
-                    if (!FEngine) throw rtl::Exception("The report has no engine");
-                    ran = FEngine->Run();
-                }
-                // A run stopped by Cancel is not complete: the caller must not
-                // print a cut-off report.
-                if (ran && !FTerminated) {
-                    if (const auto handler = OnEndDoc) handler(this);
-                    completed = true;
-                }
-            } catch (const rtl::Exception& e) {
-                FErrors->Add(e.Message());
-            } catch (const std::exception& e) {
-                FErrors->Add(e.what());
-            } catch (...) {
-                // A handler may raise anything: the run fails all the same.
-                FErrors->Add("An event handler raised an error that is not an exception");
-            }
-            // A failed run closes the preview ShowReport opened; a cancelled
-            // one leaves it open with the pages so far.
-            if (!completed && !FTerminated) ClosePreviewForm();
-        }
+        if (FErrors->Count() == 0) completed = RunEngine();
 
         if (saved) {
             const std::string errorText = FErrors->Text();
@@ -176,11 +160,49 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
         }
     }
 
-    if (FErrors->Count() > 0) {
+    if (ErrorsBeyondRefusals()) {
         ShowErrors();
         return false;
     }
     return completed;
+}
+
+bool TqlrReport::RunEngine()
+{
+    bool completed = false;
+    try {
+        if (const auto handler = OnBeginDoc) handler(this);
+        PrepareScript();
+        bool ran = false;
+        if (!FTerminated) {
+            if (!FEngine) throw rtl::Exception("The report has no engine");
+            ran = FEngine->Run();
+        }
+        // A run stopped by Cancel is not complete: the caller must not
+        // print a cut-off report.
+        if (ran && !FTerminated) {
+            if (const auto handler = OnEndDoc) handler(this);
+            completed = true;
+        }
+    } catch (const rtl::Exception& e) {
+        FErrors->Add(e.Message());
+    } catch (const std::exception& e) {
+        FErrors->Add(e.what());
+    } catch (...) {
+        // A handler may raise anything: the run fails all the same.
+        FErrors->Add("An event handler raised an error that is not an exception");
+    }
+    // A failed run closes the preview ShowReport opened; a cancelled one
+    // leaves it open with the pages so far.
+    if (!completed && !FTerminated) ClosePreviewForm();
+    return completed;
+}
+
+bool TqlrReport::ErrorsBeyondRefusals() const
+{
+    for (int i = 0; i < FErrors->Count(); ++i)
+        if (std::find(FRefusals.begin(), FRefusals.end(), FErrors->Strings(i)) == FRefusals.end()) return true;
+    return false;
 }
 
 bool TqlrReport::Print()

@@ -449,18 +449,31 @@ void TqlrCrossEditorForm::ChooseStyle(int index)
     Repaint();
 }
 
+// The sheet takes the style (a new set, or the set of that name anew) only
+// once the file holds it: a save that fails leaves the sheet, the menu and
+// the file as they were, and no later save writes the style unasked.
 bool TqlrCrossEditorForm::SaveStyle(const std::string& name)
 {
     if (name.empty()) return false;
     TqlrStyles* styles = FStyleSheet->Find(name);
-    if (!styles) {
+    const bool added = !styles;
+    TqlrStyles before;
+    if (added) {
         styles = FStyleSheet->Add();
         styles->SetName(name);
+    } else {
+        before.Assign(styles);
     }
-    FCross->GetStyle(styles);
-    const std::string file = StyleFileToWrite();
-    rtl::ForceDirectories(rtl::ExtractFilePath(file));
-    FStyleSheet->SaveToFile(file);
+    try {
+        FCross->GetStyle(styles);
+        const std::string file = StyleFileToWrite();
+        rtl::ForceDirectories(rtl::ExtractFilePath(file));
+        FStyleSheet->SaveToFile(file);
+    } catch (...) {
+        if (added) FStyleSheet->Delete(FStyleSheet->Count() - 1);
+        else styles->Assign(&before);
+        throw;
+    }
     BuildStyleMenu();
     return true;
 }

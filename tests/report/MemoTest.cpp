@@ -609,4 +609,51 @@ TEST(ReportMemo, ALongTextItsBoxHoldsIsDrawnWhole)
     }
 }
 
+// A long text cut off by its clipped box is laid out only as far as the
+// box shows; its lines land where a full layout of any text long enough to
+// fill the box puts them: the long text and a 6 KB start of it (laid out
+// whole) draw the same pixels, at every zoom.
+TEST(ReportMemo, AClippedLongTextDrawsItsLinesWhereAFullLayoutPutsThem)
+{
+    struct TCase {
+        const char* Name;
+        bool Wrap;
+        int Width, Height;
+        const char* Unit;    // repeated; numbered lines when empty
+    };
+    const TCase cases[] = {
+        {"short lines", true, 300, 700, ""},
+        {"short lines, not wrapped", false, 300, 700, ""},
+        {"words", true, 200, 900, "eclipse umbra penumbra corona "},
+    };
+    for (const TCase& c : cases)
+        for (const long double zoom : {0.33L, 0.75L, 1.0L, 1.5L}) {
+            SCOPED_TRACE(std::string(c.Name) + " at zoom " + std::to_string(static_cast<double>(zoom)));
+            std::string longText, start;
+            for (int i = 0; longText.size() < 60000; ++i) {
+                longText += *c.Unit ? std::string(c.Unit) : "line " + std::to_string(i) + "\r\n";
+                if (longText.size() < 6000) start = longText;
+            }
+            const int w = static_cast<int>(c.Width * zoom) + 20, h = static_cast<int>(c.Height * zoom) + 20;
+            gui::TBitmap bmp[2] = {gui::TBitmap(w, h), gui::TBitmap(w, h)};
+            for (int k = 0; k < 2; ++k) {
+                Fixture f;
+                auto* m = f.Memo(k ? longText : start);
+                m->SetWordWrap(c.Wrap);
+                m->SetClipped(true);
+                m->SetBounds(0, 0, c.Width, c.Height);
+                Clear(bmp[k]);
+                m->Draw(bmp[k].Canvas(), zoom, zoom, 0, 0);
+            }
+            std::vector<int> rows;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (bmp[0].Canvas()->Pixels(x, y) != bmp[1].Canvas()->Pixels(x, y)) {
+                        rows.push_back(y);
+                        break;
+                    }
+            EXPECT_TRUE(rows.empty()) << "rows differing: " << testing::PrintToString(rows);
+        }
+}
+
 } // namespace memo_test

@@ -490,6 +490,62 @@ TEST(PreparedFile, WholeAndPartialLoadsAgreeOnAnEntryOfNoObject)
     }
 }
 
+// A partial load keeps an entry of no object while an unread page may use
+// it; once every page is read (each built, or read by a save) an entry no
+// page uses is left out with the whole load's note, and the save writes
+// what a save after a whole load writes.  One a page uses stays.
+TEST(PreparedFile, APartialLoadLeavesOutAnUnusedEntryOfNoObjectOnceEveryPageIsRead)
+{
+    PagesFixture f;
+    f.Pages->AddSourcePage(f.Page);
+    for (int i = 0; i < 3; ++i) {
+        f.Pages->AddPage(f.Page);
+        f.Pages->AddObject(f.Band);
+    }
+    const std::string plain = Saved(f.Pages);
+    const std::size_t end = plain.find("</dictionary>");
+    const std::string unused = plain.substr(0, end) + "<zz9 name=\"Page0.NoSuch\"/>" + plain.substr(end);
+    // The last page's first memo element made one of the entry.
+    const std::size_t memo = unused.find("<m", unused.find("<b", unused.find(" ld=\"0\"")));
+    const std::string used = unused.substr(0, memo + 1) + "zz9" + unused.substr(unused.find_first_of(" /", memo));
+    const std::string note = "Left out: the dictionary entry \"zz9\" names \"Page0.NoSuch\", which is no object of "
+                             "the source pages, and no page uses it";
+    TqlrReport wholeReport(nullptr);
+    auto* wholePages = dynamic_cast<TqlrPreviewPages*>(wholeReport.PreviewPages());
+    Load(wholePages, unused);
+    const std::string savedAfterWhole = Saved(wholePages);
+    ASSERT_EQ(savedAfterWhole.find("zz9"), std::string::npos);
+
+    const struct {
+        const char* Case;
+        const std::string& Text;
+        bool BuildEveryPage;
+        bool LeftOut;
+    } cases[] = {{"unused, every page built", unused, true, true},
+                 {"unused, saved at once", unused, false, true},
+                 {"used by a deferred page, saved", used, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TqlrReport report(nullptr);
+        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+        Load(pages, c.Text, true);
+        EXPECT_EQ(report.Errors()->Text(), "");
+        if (c.BuildEveryPage) {
+            for (int i = 0; i < pages->GetCount(); ++i) pages->GetPage(i);
+            ASSERT_EQ(report.Errors()->Count(), 1);
+            EXPECT_EQ(report.Errors()->Strings(0), note);
+        }
+        const std::string saved = Saved(pages);
+        EXPECT_EQ(saved.find("zz9") == std::string::npos, c.LeftOut);
+        ASSERT_EQ(report.Errors()->Count(), c.LeftOut ? 1 : 0) << report.Errors()->Text();
+        if (c.LeftOut) {
+            EXPECT_EQ(report.Errors()->Strings(0), note);
+            EXPECT_EQ(saved, savedAfterWhole);
+        }
+    }
+}
+
 // Documents one after another in a caller's stream: a load, whole or
 // partial, leaves the stream just after its document, so the next loads.
 TEST(PreparedFile, ALoadLeavesTheStreamAfterItsDocument)

@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "OwnedReport.h"
 #include "RecordingPrinter.h"
+#include "platform/gui/Dialogs.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
 #include "platform/rtl/Streams.h"
@@ -630,4 +632,103 @@ TEST(ReportRunReentry, ThePageOutputAndThePreviewOutliveACalloutsChanges)
                 EXPECT_EQ(out, alone);
             }
     }
+}
+
+namespace runreentrytest {
+
+// The prepared pages' public changes, each as a handler would call it.
+enum class TPagesCall { LoadStream, LoadFile, Clear, AddEmptyPage, DeletePage, ModifyPage, AddFrom };
+
+// Calls the change (a load reads file); answers what LoadFromFile
+// returned (true otherwise).
+bool CallPages(RowsReport& r, TPagesCall call, const std::string& file)
+{
+    TqlrCustomPreviewPages* pages = r.report.PreviewPages();
+    switch (call) {
+    case TPagesCall::LoadStream: {
+        rtl::TFileStream stream(file, rtl::fmOpenRead);
+        pages->LoadFromStream(stream);
+        break;
+    }
+    case TPagesCall::LoadFile: return pages->LoadFromFile(file, true);
+    case TPagesCall::Clear: pages->Clear(); break;
+    case TPagesCall::AddEmptyPage: pages->AddEmptyPage(0); break;
+    case TPagesCall::DeletePage: pages->DeletePage(0); break;
+    case TPagesCall::ModifyPage: pages->ModifyPage(0, pages->GetPage(0)); break;
+    case TPagesCall::AddFrom: {
+        RowsReport other(12);
+        other.report.PrepareReport();
+        pages->AddFrom(&other.report);
+        break;
+    }
+    }
+    return true;
+}
+
+} // namespace runreentrytest
+
+// A change of the prepared pages refused during an export is told in every
+// silent mode: its message is in Errors as the call returns (a silent
+// caller finds it there), raised with simReThrow, one box with
+// simMessageBoxes; the pages stay and the export completes.
+TEST(ReportRunReentry, ARefusedChangeOfThePagesJoinsTheErrorsInEverySilentMode)
+{
+    const std::tuple<const char*, TPagesCall, const char*> calls[] = {
+        {"LoadFromStream", TPagesCall::LoadStream, "loaded"},
+        {"LoadFromFile", TPagesCall::LoadFile, "loaded"},
+        {"Clear", TPagesCall::Clear, "cleared"},
+        {"AddEmptyPage", TPagesCall::AddEmptyPage, "changed"},
+        {"DeletePage", TPagesCall::DeletePage, "changed"},
+        {"ModifyPage", TPagesCall::ModifyPage, "changed"},
+        {"AddFrom", TPagesCall::AddFrom, "added to"},
+    };
+    const std::pair<const char*, TqlrSilentMode> modes[] = {{"silent", TqlrSilentMode::simSilent},
+                                                            {"re-throw", TqlrSilentMode::simReThrow},
+                                                            {"boxes", TqlrSilentMode::simMessageBoxes}};
+    const std::string file = (tectest::ScratchDir("refused-change") / "other.fp3").string();
+    {
+        RowsReport other(12);
+        ASSERT_TRUE(other.report.PrepareReport());
+        other.report.PreviewPages()->SaveToFile(file);
+    }
+    for (const auto& [modeName, mode] : modes)
+        for (const auto& [callName, call, what] : calls) {
+            SCOPED_TRACE(std::string(callName) + " in mode " + modeName);
+            const std::string message =
+                std::string("The report is being exported: its prepared pages cannot be ") + what + " until that ends.";
+            auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+            gui::TScriptedDialogService* boxes = dialogs.get();
+            auto previous = gui::SetDialogService(std::move(dialogs));
+            RowsReport r(20);
+            ASSERT_TRUE(r.report.PrepareReport());
+            const int pages = r.Pages();
+            r.report.EngineOptions()->NewSilentMode = mode;
+            bool called = false, answer = true;
+            std::string raised, errorsAfterCall;
+            r.report.OnProgress = [&, call = call](TqlrReport*, TqlrProgressType, int) {
+                if (called) return;
+                called = true;
+                try {
+                    answer = CallPages(r, call, file);
+                } catch (const rtl::Exception& e) {
+                    raised = e.Message();
+                }
+                errorsAfterCall = r.report.Errors()->Text();
+            };
+            PageCountingFilter filter;
+            filter.ShowProgress = true;
+            EXPECT_TRUE(r.report.Export(&filter)) << r.report.Errors()->Text();
+            std::vector<std::string> shown;
+            for (const auto& box : boxes->Calls) shown.push_back(box.Text);
+            gui::SetDialogService(std::move(previous));
+            ASSERT_TRUE(called);
+            EXPECT_NE(errorsAfterCall.find(message), std::string::npos) << errorsAfterCall;
+            EXPECT_EQ(raised, mode == TqlrSilentMode::simReThrow ? message : std::string());
+            EXPECT_EQ(shown, mode == TqlrSilentMode::simMessageBoxes ? std::vector<std::string>{message}
+                                                                     : std::vector<std::string>{});
+            // A refused load of an existing file is no success.
+            if (call == TPagesCall::LoadFile && mode != TqlrSilentMode::simReThrow) EXPECT_FALSE(answer);
+            EXPECT_EQ(r.Pages(), pages);
+            EXPECT_EQ(filter.Pages, pages);
+        }
 }

@@ -201,13 +201,13 @@ TEST(ReportTextPlacement, EachRotationUnderEachAlignment)
 
 TEST(ReportTextPlacement, LineStepsFollowTheRotationAndTheLineSpacing)
 {
-    // Two lines step by the line spacing plus 13 pixels, with the one pixel
-    // the 600-dpi block height (2 x 13.28 + 2 x spacing, rounded) has over
-    // it given to the step.
+    // Each line sits its index times the pitch (13.28 pixels at 600 dpi
+    // plus the spacing) from the first, rounded once: the second line 13
+    // pixels on, the third 27, however many lines follow.
     struct Case {
         long double spacing;
-        int step;
-    } cases[] = {{0, 14}, {5, 19}, {-3, 11}};
+        int step, twoSteps;
+    } cases[] = {{0, 13, 27}, {5, 18, 37}, {-3, 10, 21}};
     for (int rot : {0, 90, 180, 270}) {
         for (const Case& k : cases) {
             Placement p;
@@ -215,9 +215,13 @@ TEST(ReportTextPlacement, LineStepsFollowTheRotationAndTheLineSpacing)
             p.lineSpacing = k.spacing;
             const Box one = p.Draw({"MMMM"}, TqlrHAlign::haLeft, TqlrVAlign::vaTop);
             const Box two = p.Draw({"MMMM", "MMMM"}, TqlrHAlign::haLeft, TqlrVAlign::vaTop);
+            const Box three = p.Draw({"MMMM", "MMMM", "MMMM"}, TqlrHAlign::haLeft, TqlrVAlign::vaTop);
             const long double c = std::cos(Rad(rot)), s = std::sin(Rad(rot));
             const Box& top = one;
-            EXPECT_EQ(two, top.Joined(top.Moved(Round(k.step * s), Round(k.step * c))))
+            auto stepped = [&](int step) { return top.Moved(Round(step * s), Round(step * c)); };
+            EXPECT_EQ(two, top.Joined(stepped(k.step)))
+                << "rotation " << rot << " spacing " << static_cast<double>(k.spacing);
+            EXPECT_EQ(three, two.Joined(stepped(k.twoSteps)))
                 << "rotation " << rot << " spacing " << static_cast<double>(k.spacing);
         }
     }

@@ -432,6 +432,39 @@ TEST(CrossEditor, StructureListsAndStyles)
     form.Hide();
 }
 
+// A style that cannot be saved (a file stands where the configuration
+// folder should be) is not taken: the sheet, the menu and the file stay as
+// they were, a set saved before keeps what it held, and the next save
+// writes only what was asked for.
+TEST(CrossEditor, AStyleThatCannotBeSavedIsNotTaken)
+{
+    StyleFolder folder;
+    OutputRig r;
+    TqlrCrossEditorForm form(nullptr, r.cross);
+    r.cross->CellMemos(0)->SetColor(gui::clLime);
+    ASSERT_TRUE(form.SaveStyle("Mine"));
+    const std::vector<std::string> menu = StyleMenu(form);
+    const int sets = form.StyleSheet()->Count();
+    { std::ofstream(folder.dir + "/blocker") << "a file"; }
+    folder.env.Set("XDG_CONFIG_HOME", folder.dir + "/blocker/config");
+    r.cross->CellMemos(0)->SetColor(gui::clRed);
+    for (const char* name : {"New", "Mine"}) {
+        SCOPED_TRACE(name);
+        EXPECT_ANY_THROW(form.SaveStyle(name));
+        EXPECT_EQ(form.StyleSheet()->Count(), sets);
+        EXPECT_EQ(StyleMenu(form), menu);
+        EXPECT_EQ(form.StyleSheet()->Find("Mine")->Find("cell")->Color(), gui::clLime);
+    }
+    folder.env.Set("XDG_CONFIG_HOME", folder.dir);
+    ASSERT_TRUE(form.SaveStyle("Other"));
+    TqlrStyleSheet saved;
+    saved.LoadFromFile(folder.dir + "/crossstyles.xml");
+    EXPECT_EQ(saved.Count(), sets + 1);
+    EXPECT_EQ(saved.Find("New"), nullptr);
+    ASSERT_NE(saved.Find("Mine"), nullptr);
+    EXPECT_EQ(saved.Find("Mine")->Find("cell")->Color(), gui::clLime);
+}
+
 TEST(CrossEditor, SavedStyleIsFoundAgainWhereverTheConfigurationFolderComesFrom)
 {
     // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config: the

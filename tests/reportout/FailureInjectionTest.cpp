@@ -253,8 +253,9 @@ std::vector<TInjectionCase<CrossPrintRig>> CrossPrintCases()
     };
     for (auto& c : cases) {
         c.Free = [](CrossPrintRig& r) { r.cross->BeginMatrix(); };
+        // A call refused while the run goes on is no failure of the run.
         c.ErrorPath = [](CrossPrintRig& r) {
-            const bool failed = r.report.Errors()->Count() > 0;
+            const bool failed = r.report.ErrorsBeyondRefusals();
             r.report.Errors()->Clear();
             return failed;
         };
@@ -302,8 +303,9 @@ std::vector<TInjectionCase<CrossPrintRig>> CrossRaiseCases()
             r->report.EngineOptions()->DestroyForms = false;
             return r;
         };
+        // A call refused while the run goes on is no failure of the run.
         c.ErrorPath = [](CrossPrintRig& r) {
-            const bool failed = r.report.Errors()->Count() > 0;
+            const bool failed = r.report.ErrorsBeyondRefusals();
             r.report.Errors()->Clear();
             return failed;
         };
@@ -343,7 +345,7 @@ std::vector<TInjectionCase<DBCrossRig>> DBCrossCases()
         auto c = tectest::MakeCase<DBCrossRig>("TqlrDataSet", std::move(event), "print a data-aware cross-tab",
                                                std::move(arm), [](DBCrossRig& r) { r.report.PrepareReport(true); });
         c.ErrorPath = [](DBCrossRig& r) {
-            const bool failed = r.report.Errors()->Count() > 0;
+            const bool failed = r.report.ErrorsBeyondRefusals();
             r.report.Errors()->Clear();
             return failed;
         };
@@ -426,7 +428,7 @@ std::vector<TInjectionCase<PdfRig>> PdfCases()
                                            [](PdfRig& r) { r.WriteEarlier(); });
         c.Paint = [](PdfRig& r) { r.form->GetFormImage(); };
         c.ErrorPath = [](PdfRig& r) {
-            const bool failed = r.report.Errors()->Count() > 0;
+            const bool failed = r.report.ErrorsBeyondRefusals();
             r.report.Errors()->Clear();
             return failed;
         };
