@@ -850,13 +850,10 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
             if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo, asked);
         }
         if (row == hidden && !asked) throw grid::ZEziDoroZezuz("The grid changed while its cells were cut");
-        if (row == hidden) {
-            history();
-            return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
-        }
         const int rc = FGrid.DisplayToRealCol(col);
-        if (!CutChangesCell(FGrid, rc, row, freeProperties)) return;
+        if (row != hidden && !CutChangesCell(FGrid, rc, row, freeProperties)) return;
         history();  // the cell is emptied
+        if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
         EmptyShownText(FGrid, rc, row, undo);
         if (freeProperties) EmptyCoveredOwnText(FGrid, rc, row, undo);
         if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(rc, row, rc, row);
