@@ -15,15 +15,19 @@ namespace {
 
 // The history's item for a pasted value: a plain check box's change as a
 // toggle between its check texts (Undo and Redo then set its state, not
-// its text), any other cell's as the text it replaced.  Returns the item.
+// its text), any other cell's as the text it replaced.  Returns the item;
+// none for a value the cell already holds (it makes no step).
 gridbase::TUndoRedoItem* RegisterPasted(gridbase::ZAdiZaviDuraRavi& undo, int rc, int aRow, const TCellGraphic* graphic,
                                         const std::string& checkTrue, const std::string& checkFalse,
                                         const std::string& old, const std::string& value)
 {
     if (graphic && graphic->CellType() == TCellType::ctCheckBox) {
+        const bool was = graphic->CellBoolean(), now = value == checkTrue;
+        if (was == now) return nullptr;
         const auto text = [&](bool checked) { return checked ? checkTrue : checkFalse; };
-        undo.RegisterCheckChange(rc, aRow, text(graphic->CellBoolean()), text(value == checkTrue));
+        undo.RegisterCheckChange(rc, aRow, text(was), text(now));
     } else {
+        if (old == value) return nullptr;
         undo.RegisterChange(rc, aRow, old, value);
     }
     return undo.Items()->Count() > 0 ? undo.Items()->Items(undo.Items()->Count() - 1) : nullptr;

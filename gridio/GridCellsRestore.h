@@ -23,7 +23,9 @@ namespace gridio {
 // their cells wherever hidden, inserted, removed or moved columns and rows
 // take them, as long as the columns are shown side by side and the rows
 // stand together, each in the same order; otherwise each kept cell still
-// there takes back its own text where it stands, and no look.  Only the
+// there takes back its own text where it stands, and no look.  A rectangle
+// of more rows or columns than a cell stream holds keeps its texts and
+// merges only: the looks stay as they stand.  Only the
 // kept cells are ever freed or written: a hidden column inside the
 // rectangle is left alone.
 class TKeptCells : public gridbase::TUndoRestore, public std::enable_shared_from_this<TKeptCells> {
@@ -52,6 +54,7 @@ private:
         std::vector<std::string> OwnTexts;
         std::string Block;
         std::vector<TMerge> Merges;
+        bool TextsOnly = false;  // no block: too large for a cell stream
     };
     class TRedoLast;
     // Where the kept cells stand now: their real columns and rows (-1 or
@@ -67,6 +70,7 @@ private:
     // The kept cells' properties freed, then state placed at its place.
     void Replace(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const;
     void PutOwnTexts(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const;
+    void PutTextsAndMerges(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const;
     void FreeKept(gridbase::TBaseGrid& g, const TPlace& at) const;
     // The merged blocks the kept cells are in, where they stand, split.
     void SplitKept(gridbase::TBaseGrid& base) const;

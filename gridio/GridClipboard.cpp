@@ -169,8 +169,7 @@ void EmptyShownText(grid::TExStringGrid& g, int realCol, int row, gridbase::ZAdi
 {
     const gui::TPoint b = g.BaseCell(realCol, row);
     const std::string shown = g.GetRawCellText(b.X, b.Y);
-    const bool covered = b.X != realCol || b.Y != row;
-    if (covered && shown.empty()) return;
+    if (shown.empty()) return;
     if (undo) undo->RegisterChange(b.X, b.Y, shown, "");
     g.SetCellText(realCol, row, "");
 }
@@ -185,6 +184,24 @@ void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase:
     if (own.empty()) return;
     if (undo) undo->RegisterChange(realCol, row, own, "");
     g.SetRawCellText(realCol, row, "");
+}
+
+// Whether a cut changes the cell at real column realCol, row: it shows a
+// text or keeps one of its own, or (freeing) has properties to free.
+bool CutChangesCell(grid::TExStringGrid& g, int realCol, int row, bool freeProperties)
+{
+    const gui::TPoint b = g.BaseCell(realCol, row);
+    return !g.GetRawCellText(b.X, b.Y).empty() ||
+           (freeProperties && (!g.GetRawCellText(realCol, row).empty() || g.FindCellProperties(realCol, row)));
+}
+
+// Whether a cell of a rectangle of shown columns has properties to free.
+bool HasShownCellsProperties(grid::TExStringGrid& g, const gui::TRect& cells)
+{
+    for (int c = cells.Left; c <= cells.Right; ++c)
+        for (int r = cells.Top, rc = g.DisplayToRealCol(c); r <= cells.Bottom; ++r)
+            if (g.FindCellProperties(rc, r)) return true;
+    return false;
 }
 
 // The properties of the cells of a rectangle of shown columns freed.
@@ -249,6 +266,12 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
             if (p && !known && b.Y >= FCells.Top && b.Y <= FCells.Bottom)
                 state.Merges.push_back({b.X, b.Y, p->CellSpanX(), p->CellSpanY(), g.GetRawCellText(b.X, b.Y)});
         }
+    // More rows or columns than a cell stream holds: texts and merges only,
+    // as the copy then takes texts only, and the operation goes on.
+    if (FCells.Right - FCells.Left > kMaxCellStreamCoord || FCells.Bottom - FCells.Top > kMaxCellStreamCoord) {
+        state.TextsOnly = true;
+        return state;
+    }
     // The block is placed at a point: saved from its first cell, it has no
     // place of its own, however far down or right the grid it stands.
     rtl::TMemoryStream block;
@@ -284,8 +307,9 @@ TKeptCells::TPlace TKeptCells::Place(gridbase::TBaseGrid& base) const
 void TKeptCells::Put(gridbase::TBaseGrid& base, const TState& state) const
 {
     const TPlace at = Place(base);
-    if (at.Left >= 0 && at.Top >= 0) Replace(base, state, at);
-    else PutOwnTexts(base, state, at);
+    if (at.Left < 0 || at.Top < 0) PutOwnTexts(base, state, at);
+    else if (state.TextsOnly) PutTextsAndMerges(base, state, at);
+    else Replace(base, state, at);
 }
 
 void TKeptCells::FreeKept(gridbase::TBaseGrid& g, const TPlace& at) const
@@ -327,6 +351,18 @@ void TKeptCells::PutOwnTexts(gridbase::TBaseGrid& base, const TState& state, con
         for (size_t i = 0; i < at.Cols.size() && !alive.Gone(); ++i)
             if (at.Rows[j] >= 0 && at.Cols[i] >= 0)
                 g->SetRawCellText(at.Cols[i], at.Rows[j], state.OwnTexts[j * at.Cols.size() + i]);
+}
+
+// The looks stay as they stand: the kept merges are made again over the
+// ones the cells are in now, and each cell takes its own text back.
+void TKeptCells::PutTextsAndMerges(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const
+{
+    auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
+    if (!g) return;
+    const rtl::TFreeWatch alive(g);
+    SplitKept(base);
+    if (!alive.Gone()) MergeAsKept(*g, state, at.Top - FCells.Top);
+    if (!alive.Gone()) PutOwnTexts(base, state, at);
 }
 
 void TKeptCells::SplitKept(gridbase::TBaseGrid& base) const
@@ -814,9 +850,10 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
             if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo, asked);
         }
         if (row == hidden && !asked) throw grid::ZEziDoroZezuz("The grid changed while its cells were cut");
+        const int rc = FGrid.DisplayToRealCol(col);
+        if (row != hidden && !CutChangesCell(FGrid, rc, row, freeProperties)) return;
         history();  // the cell is emptied
         if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
-        const int rc = FGrid.DisplayToRealCol(col);
         EmptyShownText(FGrid, rc, row, undo);
         if (freeProperties) EmptyCoveredOwnText(FGrid, rc, row, undo);
         if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(rc, row, rc, row);
@@ -834,7 +871,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
         for (int r = cells.Top; r <= cells.Bottom; ++r)
             if (const int row = targets.Row(r); row >= 0) FGrid.SetRowModified(row, true);
     // Only the shown columns' cells went to the clipboard and into the step.
-    if (freeProperties && !tracked) {
+    if (freeProperties && !tracked && HasShownCellsProperties(FGrid, cells)) {
         history();
         FreeShownCellsProperties(FGrid, cells);
     }

@@ -601,8 +601,12 @@ void TGridClipboard::PasteSelectionFromClipboard()
             if (!insert) PlanFill(s);
         }
         auto planEnds = rtl::OnScopeExit([this] { FFillCells.reset(); });
+        // The paste and its fill are one undo step, made at the first
+        // change: a fill that changes nothing leaves the undone steps.
+        auto sequenceEnds = grid::UndoSequence(FGrid.UndoRedo());
         const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines);
+        sequenceEnds.Run();
         if (notices) notices->Tell();
         if (takeBack) takeBack->Keep();
     });

@@ -663,9 +663,10 @@ struct RowModelFixture : testing::Test {
         }
         case Op::Paste: {
             // Every field into its cell inside the grid (none into the header)
-            // as one sequence.
+            // as one sequence; a field the cell already holds is no change,
+            // and a paste of no change makes no step.
             const std::vector<int> shown = m.Shown();
-            m.Bracket(1);
+            bool opened = false;
             std::istringstream lines(s.S);
             std::string line;
             for (int l = 0; std::getline(lines, line, '\r'); ++l) {
@@ -676,11 +677,13 @@ struct RowModelFixture : testing::Test {
                     const int d = s.B + l, c = s.A + k;
                     if (d >= static_cast<int>(shown.size()) || c >= kCols || d < m.Fixed) continue;
                     MRow& r = m.Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(d)])];
+                    if (r.Cells[c] == f) continue;
+                    if (!std::exchange(opened, true)) m.Bracket(1);
                     m.Register(r.Id, c, r.Cells[c], f);
                     r.Cells[c] = f;
                 }
             }
-            m.Bracket(2);
+            if (opened) m.Bracket(2);
             break;
         }
         case Op::Undo: m.Undo(); break;

@@ -349,9 +349,10 @@ namespace grid_clipboard_test {
 
 // After an Undo, a paste that writes no cell (every value refused, every
 // target read-only, anchored past the last row), alone or inside a grid
-// call's undo sequence, a cut of read-only cells or a smart fill whose
-// every cell is refused, leaves the undone paste for Redo, in both
-// clipboard formats.  A paste that writes drops it.
+// call's undo sequence, a cut of read-only or empty cells, a text paste of
+// the values the cells hold or a smart fill whose every cell is refused,
+// leaves the undone paste for Redo, in both clipboard formats (a cell-format
+// paste writes the block's looks: text only).  A paste that writes drops it.
 TEST_F(ClipFixture, AnEmptyPasteAfterAnUndoKeepsRedo)
 {
     const auto pasteAt = [this](int c, int r) {
@@ -368,6 +369,7 @@ TEST_F(ClipFixture, AnEmptyPasteAfterAnUndoKeepsRedo)
     const struct {
         const char* Name;
         std::function<void()> Setup, Run;
+        bool TextOnly = false;
     } empties[] = {
         {"every value refused", refuse, pasteAt(2, 2)},
         {"every cell read-only", readOnly, pasteAt(2, 2)},
@@ -380,6 +382,14 @@ TEST_F(ClipFixture, AnEmptyPasteAfterAnUndoKeepsRedo)
         {"an undo sequence of a grid call around nothing", [] {},
          [this] { auto sequence = grid::UndoSequence(G->UndoRedo()); }},
         {"a cut where no cell is editable", readOnly, [this] { Clip().CutSelectionToClipboard(); }},
+        {"a cut of empty cells", [] {},
+         [this] {
+             G->SetSelection({4, 1, 5, 3});
+             Clip().CutSelectionToClipboard();
+             G->SetSelection({1, 1, 2, 2});  // the block the writing paste below takes
+             Clip().CopySelectionToClipboard();
+         }},
+        {"a paste of the values the cells hold", [] {}, pasteAt(1, 1), true},
         {"a smart fill of one value, every cell refused", refuse,
          [this] {
              G->Navigation()->SetAllowSmartClipboard(true);
@@ -395,6 +405,7 @@ TEST_F(ClipFixture, AnEmptyPasteAfterAnUndoKeepsRedo)
     G->SetUndoRedo(undo);
     for (const bool format : {false, true})
         for (const auto& e : empties) {
+            if (format && e.TextOnly) continue;
             SCOPED_TRACE(std::string(e.Name) + (format ? ", cell format" : ", text"));
             G->Navigation()->SetAllowFmtClipboard(format);
             G->Navigation()->SetAllowClipboardRowGrow(true);

@@ -327,6 +327,69 @@ TEST_F(ClipFixture, CellsFarDownALargeGridAreCopiedCutPastedAndUndoneInTheCellFo
     G->SetUndoRedo(nullptr);
 }
 
+// A cell-format cut, or a one-cell paste onto a merge, whose kept cells
+// are more rows than a cell stream holds works as it does without a
+// history: the history keeps their texts and merges, and Undo and Redo
+// give them back.
+TEST_F(ClipFixture, ACutOrPasteOverMoreRowsThanACellStreamHoldsWorksWithAHistoryAndIsUndone)
+{
+    const int tall = gridio::kMaxCellStreamCoord + 10;
+    const auto sample = [this, tall] {
+        return G->Cells(1, 1) + "|" + G->Cells(1, tall / 2) + "|" + G->Cells(1, tall) + "|" + G->Cells(2, 3) + "|" +
+               std::to_string(G->IsMergedCell(1, tall));
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Setup, Run;
+    } cases[] = {
+        {"a cut",
+         [&] {
+             G->SetCells(1, 1, "top");
+             G->SetCells(1, tall / 2, "middle");
+             G->SetCells(1, tall, "bottom");
+         },
+         [&] {
+             G->SetSelection({1, 1, 1, tall});
+             Clip().CutSelectionToClipboard();
+         }},
+        {"a one-cell paste onto a merge",
+         [&] {
+             G->SetCells(2, 3, "P");
+             G->SetSelection({2, 3, 2, 3});
+             Clip().CopySelectionToClipboard();
+             G->SetCells(1, 1, "merged");
+             G->MergeCells(1, 1, 1, tall);
+         },
+         [&] {
+             int lines = 0, fields = 0;
+             Clip().PasteClipboardAtCell(1, 1, lines, fields);
+         }},
+    };
+    for (const auto& k : cases) {
+        std::string without;
+        for (const bool history : {false, true}) {
+            SCOPED_TRACE(std::string(k.Name) + (history ? ", with a history" : ", without"));
+            FreshGrid(4, tall + 2);
+            G->Navigation()->SetAllowFmtClipboard(true);
+            k.Setup();
+            const std::string before = sample();
+            auto* undo = history ? new gridbase::ZAdiZaviDuraRavi(&Form) : nullptr;
+            G->SetUndoRedo(undo);
+            ASSERT_NO_THROW(k.Run());
+            const std::string after = sample();
+            EXPECT_NE(after, before);
+            if (!history) without = after;
+            if (!history) continue;
+            EXPECT_EQ(after, without);
+            undo->Undo();
+            EXPECT_EQ(sample(), before);
+            undo->Redo();
+            EXPECT_EQ(sample(), after);
+            G->SetUndoRedo(nullptr);
+        }
+    }
+}
+
 // A rectangle reaching outside the grid is refused at once with the cell
 // format's message, the clipboard and the grid as they were: a corner at
 // 2^31 - 1 froze the copy, one 10^8 rows down ran out of memory, a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ClipFixture.h"
+#include "gridbase/BaseGrid.h"
 #include "gridbase/ExObj.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/DateTime.h"
@@ -381,6 +382,50 @@ TEST_F(ClipFixture, SelectionDragFillsTheStretchedSelection)
     EXPECT_EQ(gui::Clipboard()->AsText(), "w\t");
     EXPECT_EQ(Column(1, 1, 5), "w|w|w|w||");
     EXPECT_TRUE(G->Options().Contains(gui::TGridOption::goEditing));  // editing back on
+}
+
+// A smart fill is one undo step with the paste it follows, as a cut is:
+// one Undo gives the whole selection back, one Redo fills it again, in
+// both clipboard formats.
+TEST_F(ClipFixture, ASmartFillIsUndoneAndRedoneInOneStep)
+{
+    const auto texts = [this] {
+        std::string s;
+        for (int c = 0; c < G->ColCount(); ++c) s += Column(c, 0, G->RowCount() - 1) + "\n";
+        return s;
+    };
+    const struct {
+        const char* Name;
+        gui::TGridRect Copied, Selected;
+    } cases[] = {
+        {"a repeated pattern", {4, 7, 4, 8}, {3, 1, 3, 4}},
+        {"a tiled block", {2, 2, 3, 3}, {1, 1, 6, 8}},
+        {"one value into a larger selection", {7, 9, 7, 9}, {1, 2, 4, 5}},
+    };
+    for (const bool format : {false, true})
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.Name) + (format ? ", cell format" : ", text"));
+            FreshGrid(10, 12);
+            for (int r = 0; r < 12; ++r)
+                for (int c = 0; c < 10; ++c) G->SetCells(c, r, std::to_string(c) + "_" + std::to_string(r) + "x");
+            G->Navigation()->SetAllowFmtClipboard(format);
+            G->Navigation()->SetAllowSmartClipboard(true);
+            auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+            G->SetUndoRedo(undo);
+            G->SetSelection(k.Copied);
+            Clip().CopySelectionToClipboard();
+            const std::string before = texts();
+            G->SetSelection(k.Selected);
+            Clip().PasteSelectionFromClipboard();
+            const std::string filled = texts();
+            ASSERT_NE(filled, before);
+            undo->Undo();
+            EXPECT_EQ(texts(), before);
+            EXPECT_FALSE(undo->CanUndo());
+            undo->Redo();
+            EXPECT_EQ(texts(), filled);
+            G->SetUndoRedo(nullptr);
+        }
 }
 
 } // namespace grid_clipboard_test
