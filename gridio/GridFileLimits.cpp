@@ -42,15 +42,7 @@ void WriteGridFile(const std::string& fileName, std::string_view bytes, const ch
 
 void WriteGridTextLines(const std::string& fileName, const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding)
 {
-    std::string text;
-    size_t n = 0;
-    for (const std::string& l : lines) n += l.size() + 2;
-    text.reserve(n);
-    for (const std::string& l : lines) {
-        text += l;
-        text += "\r\n";
-    }
-    WriteGridFile(fileName, rtl::EncodeTextFileBytes(text, encoding));
+    WriteGridFile(fileName, rtl::EncodeTextFileBytes(rtl::JoinTextLines(lines), encoding));
 }
 
 void CheckGridFileLimits(int64_t cols, int64_t rows)

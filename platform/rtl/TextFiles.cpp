@@ -127,8 +127,7 @@ std::vector<std::string> ReadTextFileLines(const std::string& fileName, TTextFil
     return SplitTextLines(DecodeTextFileBytes(bytes, found));
 }
 
-void WriteTextFileLines(const std::string& fileName, const std::vector<std::string>& lines,
-                        TTextFileEncoding encoding)
+std::string JoinTextLines(const std::vector<std::string>& lines)
 {
     std::string text;
     size_t n = 0;
@@ -138,8 +137,13 @@ void WriteTextFileLines(const std::string& fileName, const std::vector<std::stri
         text += l;
         text += "\r\n";
     }
-    const std::string bytes = EncodeTextFileBytes(text, encoding);
-    WriteFileAtomic(fileName, bytes);
+    return text;
+}
+
+void WriteTextFileLines(const std::string& fileName, const std::vector<std::string>& lines,
+                        TTextFileEncoding encoding)
+{
+    WriteFileAtomic(fileName, EncodeTextFileBytes(JoinTextLines(lines), encoding));
 }
 
 } // namespace rtl

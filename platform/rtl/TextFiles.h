@@ -39,6 +39,8 @@ std::string EncodeTextFileBytes(std::string_view text, TTextFileEncoding encodin
 
 // Splits at CR LF, CR or LF; a final line break does not start a line.
 std::vector<std::string> SplitTextLines(std::string_view text);
+// The lines joined, each ended by CR LF (the form every text file is written in).
+std::string JoinTextLines(const std::vector<std::string>& lines);
 
 // Raises the file layer's EFOpenError when the file cannot be read.
 std::vector<std::string> ReadTextFileLines(const std::string& fileName, TTextFileEncoding* found = nullptr);
