@@ -98,6 +98,8 @@ public:
     // The block read over cell col, row (lines before the change) is left
     // split at the end; whether there was one.
     bool Forget(int col, int row);
+    // The blocks read (lines before the change), split now.
+    const std::vector<TBlock>& Blocks() const { return FBlocks; }
     // Whether a block was read (split now, merged again at the end).
     bool HoldsBlocks() const { return !FBlocks.empty() || !FParked.empty(); }
     ~TMergeKeep() noexcept(false);  // merging again may call out

@@ -18,6 +18,7 @@
 #include "grid/ExGrid.h"
 #include "grid/ExGridNodeSteps.h"
 #include "grid/ExGridRunScopes.h"
+#include "grid/ExGridCutBlocks.h"
 #include "grid/ExGridMergeKeep.h"
 #include "grid/ExGridHiddenRows.h"
 #include "grid/ExGridLimits.h"
@@ -184,6 +185,10 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     // its shown rows, as after a removal.
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows,
                     TMergeKeep::RemoveMap(RowCount(), d, static_cast<int>(toHide.size())));
+    // The hidden rows keep the blocks they cut, to give them back whole.
+    std::vector<int> leaving(toHide.size());
+    std::iota(leaving.begin(), leaving.end(), d);
+    const std::vector<TRealBlock> cut = CutBlocksOfHide(*this, keep.Blocks(), leaving);
     TUpdateScope lock(*this);
     const bool single = toHide.size() == 1;
     // Many records: the index is built again once, after the merge below,
@@ -199,6 +204,7 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     }
     if (!single) FGridItems->SortByIdx();
     DeleteHiddenRowBlock(d, static_cast<int>(toHide.size()));
+    NoteCutBlocks(*this, cut);
     // Footers that leave hidden rows out count again when the bracket ends.
     HiddenRowsChangedForFooters();
 }
@@ -261,7 +267,8 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     const int d = fromRow - before;
     const int n = static_cast<int>(items.size());
     // The rows come back between the shown ones: a block around them widens
-    // over them, as over inserted rows.
+    // over them, as over inserted rows; one they cut comes back whole after.
+    TCutBlocksBack back(*this, items);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, UnHideMap(RowCount(), items, fromRow, d));
     InsertEmptyRows(d, n);
     // Shown rows of the range now stand after the n empty rows; walking the
@@ -345,7 +352,9 @@ void TExStringGrid::UnHideRowsAll()
     std::vector<int> order(static_cast<std::size_t>(total));
     for (int x = 0, shown = 0, k = 0; x < total; ++x)
         order[static_cast<std::size_t>(x)] = k < h && items[static_cast<std::size_t>(k)]->Idx() == x ? old + k++ : shown++;
-    // A block around the rows that come back widens over them.
+    // A block around the rows that come back widens over them; one they
+    // cut comes back whole after.
+    TCutBlocksBack back(*this, items);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::OrderMap(old, order));
     PermuteOwnRows(order);
     for (TGridItem* it : items) RestoreHiddenRow(*this, *it, it->Idx());

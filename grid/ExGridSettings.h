@@ -1024,6 +1024,16 @@ public:
     // The row's state while it is hidden.
     TRowState& RowState() { return FRowState; }
     const TRowState& RowState() const { return FRowState; }
+    // A merged block that hiding this row cut (some of its rows stayed
+    // shown): its store columns and its real rows, Idx() - Up .. Idx() +
+    // Down.  Showing the rows again merges it whole.  Remnant: the part left
+    // shown was a block itself.
+    struct TCutBlock {
+        int Col, Width, Up, Down;
+        bool Remnant;
+    };
+    std::vector<TCutBlock>& CutBlocks() { return FCutBlocks; }
+    const std::vector<TCutBlock>& CutBlocks() const { return FCutBlocks; }
     // Keeps the caller's list (no copy) and owns it from then on; the list
     // it held before is freed.
     void SetItems(rtl::TStringList* v)
@@ -1043,6 +1053,7 @@ private:
     TRowState FRowState;
     std::string FGroupValue;
     bool FHasGroupValue = false;
+    std::vector<TCutBlock> FCutBlocks;
 };
 
 class TGridItems : public rtl::TCollection {

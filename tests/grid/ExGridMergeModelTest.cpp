@@ -1090,11 +1090,13 @@ TEST_F(MergeCaseFixture, RowsHiddenByTheSelectionNarrowABlockAndComeBackInside)
         Block Narrowed;  // the block at the shown row 2's cell (column 1)
         gui::TPoint Typed;  // a shown cell of the narrowed block
         Block Back;         // the block at cell (2,5) once every row is shown
+        gui::TPoint Kept;   // the cell whose own text holds what was typed
     };
-    // Rows hidden above a block's first shown row come back outside it.
+    // Shown again, the block is whole in both cases; what was typed stays in
+    // the first cell of the part that was shown.
     const Case cases[] = {
-        {"a selected row inside", true, 3, 3, {1, 2, 2, 3}, {2, 3}, {1, 2, 2, 4}},
-        {"the rows outside a selection in the block", false, 4, 6, {1, 1, 2, 2}, {2, 2}, {1, 4, 2, 2}},
+        {"a selected row inside", true, 3, 3, {1, 2, 2, 3}, {2, 3}, {1, 2, 2, 4}, {1, 2}},
+        {"the rows outside a selection in the block", false, 4, 6, {1, 1, 2, 2}, {2, 2}, {1, 2, 2, 4}, {1, 4}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -1114,7 +1116,7 @@ TEST_F(MergeCaseFixture, RowsHiddenByTheSelectionNarrowABlockAndComeBackInside)
         f.G->UnHideRowsAll();
         EXPECT_EQ(f.Broken(), "");
         EXPECT_EQ(f.At(2, 5), k.Back);
-        EXPECT_EQ(f.G->GetCellText(2, 5), "W");
+        EXPECT_EQ(f.G->GetRawCellText(k.Kept.X, k.Kept.Y), "W");
     }
 }
 

@@ -2,7 +2,8 @@
 // writes blocks: the cell stream (and the reader placing it), HTML and the
 // private clipboard.  Writers write the shown columns, so a block's span
 // counts those only; a block whose base column is hidden starts at its first
-// shown cell.
+// shown cell.  Rows or columns of a block hidden and shown again give the
+// block back as it was, to the grid and to what is saved after.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +36,16 @@ struct HiddenBlockFixture : testing::Test {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) g->SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
         return g;
+    }
+    // A fresh grid loaded from the grid's cell stream.
+    TExStringGrid* SavedAndLoaded(TExStringGrid& g)
+    {
+        rtl::TMemoryStream s;
+        gridio::SaveToBinStream(g, s);
+        TExStringGrid* loaded = NewGrid(2, 2);
+        s.SetPosition(0);
+        gridio::LoadFromBinStream(*loaded, s);
+        return loaded;
     }
     // The texts of a row by shown column.
     static std::string ShownTexts(TExStringGrid& g, int r)
@@ -211,6 +222,89 @@ TEST_F(HiddenBlockFixture, TextReadIntoABlockWithAHiddenBaseIsTheBlocksText)
     EXPECT_EQ(g->CellSpan(1, 1), (gui::TPoint{0, 0}));
     EXPECT_TRUE(g->IsBaseCell(2, 1));
     delete g;
+}
+
+// Every cell by store column and shown row: its own text and its block.
+std::string CellsAndBlocks(const TExStringGrid& g)
+{
+    std::string s;
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.StoreColCount(); ++c) {
+            const gui::TPoint b = g.BaseCell(c, r), span = g.CellSpan(b.X, b.Y);
+            s += std::to_string(c) + "," + std::to_string(r) + " '" + g.GetRawCellText(c, r) + "'";
+            if (g.IsMergedCell(c, r))
+                s += " in " + std::to_string(b.X) + "," + std::to_string(b.Y) + " " + std::to_string(span.X + 1) + "x" +
+                     std::to_string(span.Y + 1);
+            s += "\n";
+        }
+    return s;
+}
+
+// Hides ranges of real lines in order, then shows them again: each range of
+// Show one call, an empty Show one call showing every line.
+struct TShowAgainCase {
+    const char* Name;
+    bool Cols;
+    std::vector<std::pair<int, int>> Hide, Show;
+};
+const TShowAgainCase kShowAgainCases[] = {
+    {"first row, all shown", false, {{2, 2}}, {}},
+    {"first row, shown alone", false, {{2, 2}}, {{2, 2}}},
+    {"last row, shown alone", false, {{4, 4}}, {{4, 4}}},
+    {"middle row, all shown", false, {{3, 3}}, {}},
+    {"first two rows at once, shown one by one", false, {{2, 3}}, {{3, 3}, {2, 2}}},
+    {"first then second, shown in that order", false, {{2, 2}, {3, 3}}, {{2, 2}, {3, 3}}},
+    {"second then first, shown in that order", false, {{3, 3}, {2, 2}}, {{3, 3}, {2, 2}}},
+    {"first and last, last shown first", false, {{2, 2}, {4, 4}}, {{4, 4}, {2, 2}}},
+    {"every row one by one, shown middle first", false, {{2, 2}, {3, 3}, {4, 4}}, {{3, 3}, {2, 2}, {4, 4}}},
+    {"every row one by one, all shown", false, {{4, 4}, {2, 2}, {3, 3}}, {}},
+    {"the whole block at once", false, {{2, 4}}, {{2, 4}}},
+    {"a range from above into the block", false, {{1, 2}}, {{1, 2}}},
+    {"first column", true, {{1, 1}}, {{1, 1}}},
+    {"first column, all shown", true, {{1, 1}}, {}},
+    {"both columns one by one", true, {{1, 1}, {2, 2}}, {{2, 2}, {1, 1}}},
+};
+
+TEST_F(HiddenBlockFixture, LinesOfABlockShownAgainGiveItBackWhole)
+{
+    for (const TShowAgainCase& k : kShowAgainCases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(5, 7);
+        g->MergeCells(1, 2, 2, 3);  // columns 1..2, rows 2..4
+        g->MergeCells(3, 5, 2, 1);  // a block below that nothing touches
+        const std::string before = CellsAndBlocks(*g), savedBefore = CellsAndBlocks(*SavedAndLoaded(*g));
+        for (const auto& [from, to] : k.Hide) {
+            if (k.Cols) g->HideColumns(from, to);
+            else g->HideRows(from, to);
+            ASSERT_EQ(blockcheck::Faults(*g), "");
+        }
+        if (k.Show.empty()) {
+            if (k.Cols) g->UnHideColumnsAll();
+            else g->UnHideRowsAll();
+        }
+        for (const auto& [from, to] : k.Show) {
+            if (k.Cols) g->UnHideColumns(from, to);
+            else g->UnHideRows(from, to);
+            ASSERT_EQ(blockcheck::Faults(*g), "");
+        }
+        EXPECT_EQ(CellsAndBlocks(*g), before);
+        // Saved afterwards, the grid carries the block as it was.
+        EXPECT_EQ(CellsAndBlocks(*SavedAndLoaded(*g)), savedBefore);
+    }
+}
+
+// A block the grid was given meanwhile over the cut block's rows is the
+// caller's: showing the rows does not merge the old block over it.
+TEST_F(HiddenBlockFixture, ABlockChangedWhileItsRowIsHiddenIsNotMergedBack)
+{
+    TExStringGrid* g = NewGrid(5, 7);
+    g->MergeCells(1, 2, 2, 2);  // columns 1..2, rows 2..3
+    g->HideRow(2);
+    g->SplitCells(1, 2);  // the part left shown, now shown row 2
+    g->MergeCells(2, 2, 2, 1);
+    g->UnHideRow(2);
+    EXPECT_EQ(blockcheck::Shown(*g, 2, 3), ". . . . . \n. . B2x1 - . \n");
+    EXPECT_EQ(g->GetRawCellText(1, 2), "1,2");
 }
 
 } // namespace gridhiddenblocks

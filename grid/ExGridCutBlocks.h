@@ -1,0 +1,57 @@
+// ExGridCutBlocks: merged blocks that hiding rows cut, given back whole
+// when the rows are shown again.  Hiding closes a block up over its shown
+// rows (TMergeKeep); a block whose first row was hidden then lies on rows
+// that a row shown above it does not widen again.  Each hidden row's record
+// therefore keeps the whole block (in real rows) and showing the rows merges
+// it again, once all its rows are shown and its cells are still those the
+// hide left (single, or the block's shown part).  A record of a row shown
+// while others of the block stay hidden goes on to those rows' records.
+// The cost follows the blocks cut and the rows hidden or shown.
+//
+//   const auto cut = CutBlocksOfHide(grid, keep.Blocks(), leavingDisplayRows);
+//   ... park the rows ...
+//   NoteCutBlocks(grid, cut);
+#pragma once
+
+#include <vector>
+
+#include "grid/ExGrid.h"
+#include "grid/ExGridMergeKeep.h"
+#include "platform/rtl/Destruction.h"
+
+namespace grid {
+
+// A block in real rows Top .. Bottom.
+struct TRealBlock {
+    int Col, Width, Top, Bottom;
+    bool Remnant;  // the part a hide left shown was a block
+};
+
+// The blocks keep read before a hide that the display rows leaving
+// (ascending) cut: called before the rows are parked.
+std::vector<TRealBlock> CutBlocksOfHide(const TExStringGrid& grid, const std::vector<TMergeKeep::TBlock>& read,
+                                        const std::vector<int>& leaving);
+// After the rows are parked: each hidden row of a cut block keeps it.
+void NoteCutBlocks(TExStringGrid& grid, const std::vector<TRealBlock>& cut);
+
+// Declared before the TMergeKeep of a show (so that it ends after it): reads
+// the records of the rows shown, and when the show ends merges their blocks
+// again.  Nothing is merged when the show raises or the grid was freed.
+class TCutBlocksBack {
+public:
+    TCutBlocksBack(TExStringGrid& grid, const std::vector<TGridItem*>& shown);
+    ~TCutBlocksBack() noexcept(false);
+    TCutBlocksBack(const TCutBlocksBack&) = delete;
+    TCutBlocksBack& operator=(const TCutBlocksBack&) = delete;
+
+private:
+    bool HandOn(const TRealBlock& b);
+    bool Fits(const TRealBlock& b, int top) const;
+
+    TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    std::vector<TRealBlock> FBlocks;
+    int FUncaught;
+};
+
+} // namespace grid
