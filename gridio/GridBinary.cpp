@@ -674,8 +674,8 @@ void ClearStreamRange(grid::TExStringGrid& g, gui::TPoint first)
 
 // A writer puts one cell record for every cell its header counts: a stream
 // that ends before them was cut (a save stopped part-way) and is refused on
-// the checking pass rather than read as a smaller grid.  Records beyond
-// the count are read as they come.
+// the checking pass rather than read as a smaller grid (records beyond
+// the count are refused as they are read, CheckCellInWriterOrder).
 void CheckAllCellsRead(const TGridPropIO& head, int64_t cellsRead)
 {
     const int64_t counted = int64_t{std::max(head.ColCount, 0)} * std::max(head.RowCount, 0);
@@ -685,18 +685,25 @@ void CheckAllCellsRead(const TGridPropIO& head, int64_t cellsRead)
                                   std::to_string(cellsRead));
 }
 
-// A writer puts every cell inside the rectangle its header counts, from
-// the first cell on.  One outside it comes from a damaged stream: it would
-// land where the stream covers nothing (a full grid's fixed cells), so it
-// refuses the stream on the checking pass, before the grid changes.
-void CheckCellInHeaderRect(const TGridPropIO& head, gui::TPoint first, const TGridCellIO& cell)
+// A writer puts the cells of the rectangle its header counts in one order,
+// from the first cell on: rows top to bottom, each row's columns left to
+// right, every cell once.  A record that is not the next of that order (a
+// cell outside the rectangle, one read twice or out of turn, one beyond
+// the count) comes from a damaged stream: it would overwrite another cell
+// or land where the stream covers nothing (a full grid's fixed cells), so
+// it refuses the stream on the checking pass, before the grid changes.
+void CheckCellInWriterOrder(const TGridPropIO& head, gui::TPoint first, int64_t index, const TGridCellIO& cell)
 {
-    const int64_t dx = int64_t{cell.Col} - first.X, dy = int64_t{cell.Row} - first.Y;
-    if (dx >= 0 && dx < head.ColCount && dy >= 0 && dy < head.RowCount) return;
+    const int64_t cols = std::max(head.ColCount, 0), counted = cols * std::max(head.RowCount, 0);
+    const int64_t nextCol = index < counted ? first.X + index % cols : -1;
+    const int64_t nextRow = index < counted ? first.Y + index / cols : -1;
+    if (cell.Col == nextCol && cell.Row == nextRow) return;
+    const std::string next = index < counted ? "column " + std::to_string(nextCol) + ", row " + std::to_string(nextRow)
+                                             : "none, all were read";
     throw grid::ZEziDoroZezuz("Invalid cell stream: a cell at column " + std::to_string(cell.Col) + ", row " +
-                              std::to_string(cell.Row) + " is outside the " + std::to_string(head.ColCount) + " x " +
-                              std::to_string(head.RowCount) + " cells its header counts from column " +
-                              std::to_string(first.X) + ", row " + std::to_string(first.Y));
+                              std::to_string(cell.Row) + " is not the next of the " + std::to_string(head.ColCount) +
+                              " x " + std::to_string(head.RowCount) + " cells its header counts from column " +
+                              std::to_string(first.X) + ", row " + std::to_string(first.Y) + " (next: " + next + ")");
 }
 
 // Reads the cell records from the stream's position; with apply false
@@ -771,7 +778,7 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         // refuses the stream (on the checking pass, before the grid changes).
         CheckGridCellText(cell->Cell.size(), "Invalid cell stream");
         if (firstCell) first = {cell->Col, cell->Row};
-        CheckCellInHeaderRect(*head, first, *cell);
+        CheckCellInWriterOrder(*head, first, cellsRead - 1, *cell);
         if (firstCell && !whole) {
             ox = cell->Col;
             oy = cell->Row;

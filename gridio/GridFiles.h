@@ -94,12 +94,13 @@ void WriteGridTextLines(const std::string& fileName, const std::vector<std::stri
 // hold is refused, naming the file.  eightBit: the lines are 8-bit (OEM)
 // text, which a file without a byte-order mark takes as Windows-1252 bytes
 // (unmarked UTF-8 beyond ASCII is refused).  A UTF-16 file cut inside a
-// code unit is refused (CheckAppendWholeUnits).
+// code unit or character is refused (CheckAppendWholeUnits).
 std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
                                   const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding,
                                   bool eightBit = false);
 // Raises, naming the file, for earlier bytes of UTF-16 text with half a
-// code unit at their end: nothing appended behind them would read back.
+// code unit or half a character (a lone high surrogate) at their end:
+// nothing appended behind them would read back whole.
 void CheckAppendWholeUnits(const std::string& fileName, std::string_view earlier);
 // Raises for a grid of more columns, rows or cells than a file may ask for.
 void CheckGridFileLimits(int64_t cols, int64_t rows);

@@ -81,14 +81,25 @@ TTextForm EightBitFormOf(TTextForm form, std::string_view bytes, const std::stri
 
 bool IsUTF16(TTextForm form) { return form == TTextForm::UTF16LE || form == TTextForm::UTF16BE; }
 
-// A UTF-16 file of odd length has its last code unit cut in half: lines
-// written behind it would start at an odd byte and read back as one cell
-// of other characters, so the append is refused.
-void CheckWholeUnits(TTextForm form, int64_t bytes, const std::string& fileName)
+// A UTF-16 file of odd length has its last code unit cut in half, one
+// ending in a lone high surrogate (D800-DBFF) its last character: lines
+// written behind an odd byte would read back as one cell of other
+// characters, behind the surrogate the first would start with a broken
+// one.  Either append is refused.  lastUnit is the file's last code unit
+// (0 for none).
+void CheckWholeUnits(TTextForm form, int64_t bytes, char32_t lastUnit, const std::string& fileName)
 {
-    if (IsUTF16(form) && bytes % 2 != 0)
+    if (IsUTF16(form) && (bytes % 2 != 0 || (lastUnit >= 0xD800 && lastUnit <= 0xDBFF)))
         throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
                                   ": its UTF-16 text ends in half a character (the file is cut short)");
+}
+
+// The last code unit of UTF-16 bytes of even length after their mark (0 for none).
+char32_t LastUTF16Unit(TTextForm form, std::string_view bytes)
+{
+    if (!IsUTF16(form) || bytes.size() < 4 || bytes.size() % 2 != 0) return 0;
+    const auto first = static_cast<uint8_t>(bytes[bytes.size() - 2]), second = static_cast<uint8_t>(bytes.back());
+    return form == TTextForm::UTF16LE ? first | (second << 8) : (first << 8) | second;
 }
 
 } // namespace
@@ -97,7 +108,8 @@ void CheckAppendWholeUnits(const std::string& fileName, std::string_view earlier
 {
     // The form's mark is what counts here: the text to tell UTF-8 from
     // Windows-1252 is not needed.
-    CheckWholeUnits(TextFormOf(earlier, std::string()), static_cast<int64_t>(earlier.size()), fileName);
+    const TTextForm form = TextFormOf(earlier, std::string());
+    CheckWholeUnits(form, static_cast<int64_t>(earlier.size()), LastUTF16Unit(form, earlier), fileName);
 }
 
 std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
@@ -130,6 +142,8 @@ public:
     TTextForm Form() const { return FForm; }
     std::string LineEnd() const { return FLineEnd.empty() ? (FPendingCR ? "\r" : "\r\n") : FLineEnd; }
     bool EndsWithLineEnd() const { return FLast == '\r' || FLast == '\n'; }
+    // The last code unit of UTF-16 text (0 for none).
+    char32_t LastUnit() const { return IsUTF16(FForm) ? FLast : 0; }
 
     void Scan(rtl::TStream& file)
     {
@@ -314,7 +328,7 @@ public:
         if (!append || !rtl::FileExists(fileName)) return;
         FEarlierFile = std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
         FEarlier.Scan(*FEarlierFile);
-        CheckWholeUnits(FEarlier.Form(), FEarlierFile->Size(), fileName);
+        CheckWholeUnits(FEarlier.Form(), FEarlierFile->Size(), FEarlier.LastUnit(), fileName);
     }
 
     // Writes the lines behind the earlier text, in its form and with its

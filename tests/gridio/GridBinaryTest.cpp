@@ -444,16 +444,19 @@ TEST_F(BinFixture, FormatLimitsAndDamagedStreams)
     EXPECT_THROW(gridio::LoadFromBinStream(*H, junk), rtl::Exception);
 }
 
-// A cell record outside the rectangle its header counts (from the stream's
-// first cell on) comes from a damaged stream: it is refused, whole grid or
-// rectangle, before the grid changes -- not written where the stream covers
-// nothing, such as a full grid's fixed row.
+// A cell record that is not the next of the writer's order over the
+// rectangle its header counts (from the stream's first cell on, rows top to
+// bottom, columns left to right) comes from a damaged stream: it is
+// refused, whole grid or rectangle, before the grid changes -- not written
+// where the stream covers nothing, such as a full grid's fixed row, nor
+// over another cell of the stream.
 TEST_F(BinFixture, ACellOutsideTheHeadersRectangleIsRefused)
 {
     struct Case {
         const char* Name;
         bool Full;
         std::vector<std::pair<uint16_t, uint16_t>> Cells;  // column, row
+        int Cols = 2, Rows = 2;                            // the header's count
     };
     const Case cases[] = {
         {"full grid, a cell in the fixed row", true, {{1, 1}, {2, 1}, {1, 2}, {2, 0}}},
@@ -461,6 +464,11 @@ TEST_F(BinFixture, ACellOutsideTheHeadersRectangleIsRefused)
         {"full grid, a cell beyond the counted rows", true, {{1, 1}, {2, 1}, {1, 2}, {2, 3}}},
         {"rectangle, a cell above the first", false, {{3, 4}, {4, 4}, {3, 3}, {4, 5}}},
         {"rectangle, a cell beyond the counted columns", false, {{3, 4}, {4, 4}, {3, 5}, {5, 5}}},
+        // Inside the rectangle, but not where the writer puts its next cell.
+        {"rectangle, the first cell's column damaged onto the second's", false, {{2, 1}, {2, 1}, {3, 1}}, 3, 1},
+        {"full grid, a cell read twice", true, {{1, 1}, {1, 1}, {1, 2}, {2, 2}}},
+        {"rectangle, cells column by column", false, {{3, 4}, {3, 5}, {4, 4}, {4, 5}}},
+        {"full grid, a record beyond the counted cells", true, {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -470,8 +478,8 @@ TEST_F(BinFixture, ACellOutsideTheHeadersRectangleIsRefused)
         rtl::TComponent owner(nullptr);
         auto* head = new gridio::TGridPropIO(&owner);
         head->FullGrid = c.Full;
-        head->ColCount = 2;
-        head->RowCount = 2;
+        head->ColCount = c.Cols;
+        head->RowCount = c.Rows;
         auto* cell = new gridio::TGridCellIO(&owner);
         rtl::TMemoryStream s;
         rtl::TWriter(s).WriteRootComponent(head);

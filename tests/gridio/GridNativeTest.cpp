@@ -376,10 +376,11 @@ TEST_F(NativeFixture, AsciiAppendReadsTheEarlierFileAcrossItsPieces)
     }
 }
 
-// A UTF-16 file of odd length ends in half a code unit (a copy cut short):
-// rows appended behind it would start at an odd byte and read back as one
-// cell of other characters, so both text appends refuse it, naming the
-// file, and leave it byte for byte as it was.
+// A UTF-16 file of odd length ends in half a code unit (a copy cut short),
+// one ending in a lone high surrogate in half a character: rows appended
+// behind it would start at an odd byte and read back as one cell of other
+// characters, or start with a broken character, so both text appends
+// refuse it, naming the file, and leave it byte for byte as it was.
 TEST_F(NativeFixture, AppendsOntoAUTF16FileEndingInHalfACodeUnitAreRefused)
 {
     const std::string le = rtl::EncodeTextFileBytes("a,b\r\nc,d\r\n", rtl::TTextFileEncoding::tfeUTF16LE);
@@ -393,6 +394,9 @@ TEST_F(NativeFixture, AppendsOntoAUTF16FileEndingInHalfACodeUnitAreRefused)
         {"UTF-16 BE cut by a byte", be.substr(0, be.size() - 1)},
         {"UTF-16 LE without its last line end's last byte", le.substr(0, le.size() - 3)},
         {"a UTF-16 mark and one byte", std::string("\xFF\xFE" "a", 3)},
+        {"UTF-16 LE ending in a lone high surrogate", le + std::string("c\0\x3D\xD8", 4)},
+        {"UTF-16 BE ending in a lone high surrogate", be + std::string("\0c\xDB\xFF", 4)},
+        {"UTF-16 LE whose last character lost its low surrogate", std::string("\xFF\xFE" "a\0\x00\xD8", 6)},
     };
     using TAppend = std::function<void(const std::string&, bool)>;
     const struct {
