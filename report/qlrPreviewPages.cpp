@@ -418,6 +418,7 @@ void TqlrPreviewPages::ClearForRun()
     FPageElements.clear();
     FPageElementsSum = 0;
     FPageElementsKnown = true;
+    FEntryUseKnown = false;
 }
 
 void TqlrPreviewPages::Initialize()

@@ -296,6 +296,12 @@ private:
     void DropCachedPage(int index);
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
+    // AddFrom's steps: the other pages written whole (all or none: the
+    // first page that cannot be rebuilt raises), then appended with the
+    // other's anchors and outline moved by firstPage.
+    std::vector<std::unique_ptr<TqlrXMLItem>> WriteAllPagesOf(TqlrPreviewPages* other);
+    void AppendAnchorsOf(TqlrPreviewPages* other, int firstPage);
+    void AppendOutlineOf(TqlrPreviewPages* other, int firstPage);
     static void AddUnpublishedFonts(TqlrComponent* c, TqlrXMLItem* item);
     void CheckPageSizes();
     void WritePreparedParts();
@@ -363,6 +369,10 @@ private:
     std::vector<int64_t> FPageElements;   // per page, as last counted
     int64_t FPageElementsSum = 0;
     bool FPageElementsKnown = true;       // false after a load or an edit
+    // Every unresolved dictionary entry left is used by a page: set by the
+    // walk of LeaveOutUnusedEntries, cleared by a load or an edit, so that
+    // reading pages does not walk them all again each time.
+    bool FEntryUseKnown = false;
     int64_t FSourceElements = 0;          // the source pages as written
     int64_t FOutlineElements = 0;         // under "outline"
     int64_t FOtherElements = 0;           // under parts of a loaded file left as they are

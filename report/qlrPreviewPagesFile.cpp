@@ -60,6 +60,7 @@ void TqlrPreviewPages::AddEmptyPage(int index)
     FPagesItem->InsertItem(index, item);
     if (index < FPagesFromFile) ++FPagesFromFile;
     FPageElementsKnown = false;
+    FEntryUseKnown = false;
     StoreChanged();
 }
 
@@ -70,6 +71,7 @@ void TqlrPreviewPages::DeletePage(int index)
     delete FPagesItem->Items(index);
     if (index < FPagesFromFile) --FPagesFromFile;
     FPageElementsKnown = false;
+    FEntryUseKnown = false;
     StoreChanged();
 }
 
@@ -83,35 +85,61 @@ void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
     WritePage(page, item);
     StoreChanged();
     FPageElementsKnown = false;
+    FEntryUseKnown = false;
 }
 
+// The target changes only once every page of the other report is written:
+// a page that cannot be rebuilt leaves the pages, anchors and outline as
+// they were.
 void TqlrPreviewPages::AddFrom(TqlrReport* report)
 {
     if (RefusedWhileRunning("added to")) return;
     auto* other = report ? dynamic_cast<TqlrPreviewPages*>(report->PreviewPages()) : nullptr;
     if (!other || other == this) return;
+    std::vector<std::unique_ptr<TqlrXMLItem>> written = WriteAllPagesOf(other);
     const int k = GetCount();
+    for (auto& item : written) FPagesItem->AddItem(item.release());
+    AppendAnchorsOf(other, k);
+    AppendOutlineOf(other, k);
+    StoreChanged();
+    FPageElementsKnown = false;
+    FEntryUseKnown = false;
+}
+
+std::vector<std::unique_ptr<TqlrXMLItem>> TqlrPreviewPages::WriteAllPagesOf(TqlrPreviewPages* other)
+{
+    std::vector<std::unique_ptr<TqlrXMLItem>> written;
     for (int i = 0; i < other->GetCount(); ++i) {
         TqlrReportPage* page = other->GetPage(i);
         if (!page) continue;
-        TqlrXMLItem* item = FPagesItem->Add();
-        WritePage(page, item);
+        auto item = std::make_unique<TqlrXMLItem>();
+        WritePage(page, item.get());
+        written.push_back(std::move(item));
     }
+    return written;
+}
+
+void TqlrPreviewPages::AppendAnchorsOf(TqlrPreviewPages* other, int firstPage)
+{
     TqlrXMLItem* anchors = other->Root()->FindItem("anchors");
     TqlrXMLItem* mine = Root()->FindItem("anchors");
     for (int i = 0; i < anchors->Count(); ++i) {
         TqlrXMLItem* a = mine->Add();
         a->SetName("item");
         a->SetText(anchors->Items(i)->Text());
-        a->SetProp("page", std::to_string(rtl::StrToIntDef(a->Prop("page"), 0) + k));
+        a->SetProp("page", std::to_string(rtl::StrToIntDef(a->Prop("page"), 0) + firstPage));
     }
+}
+
+void TqlrPreviewPages::AppendOutlineOf(TqlrPreviewPages* other, int firstPage)
+{
     const int savedPage = CurPage;
     TqlrCustomOutline* outline = Outline();
     outline->LevelRoot();
     std::function<void(TqlrXMLItem*)> copy = [&](TqlrXMLItem* from) {
         for (int i = 0; i < from->Count(); ++i) {
             TqlrXMLItem* node = from->Items(i);
-            CurPage = k + rtl::StrToIntDef(node->Prop("page"), 0);
+            CurPage = firstPage + rtl::StrToIntDef(node->Prop("page"), 0);
             outline->AddItem(node->Prop("text"), rtl::StrToIntDef(node->Prop("top"), 0));
             copy(node);
             outline->LevelUp();
@@ -120,8 +148,6 @@ void TqlrPreviewPages::AddFrom(TqlrReport* report)
     copy(other->Root()->FindItem("outline"));
     outline->LevelRoot();
     CurPage = savedPage;
-    StoreChanged();
-    FPageElementsKnown = false;
 }
 
 // ---------------------------------------------------------------- saving
@@ -393,7 +419,7 @@ void ReadDictionary(TqlrXMLItem* root, TSourceIndex& sourceIndex, TqlrDictionary
 
 void TqlrPreviewPages::LeaveOutUnusedEntries(bool readUnread)
 {
-    if (!FDictionary.HasUnresolved()) return;
+    if (FEntryUseKnown || !FDictionary.HasUnresolved()) return;
     for (int i = 0; i < FPagesItem->Count(); ++i)
         if (!readUnread && !FPagesItem->Items(i)->Loaded()) return;
     std::unordered_set<std::string> used;
@@ -410,6 +436,7 @@ void TqlrPreviewPages::LeaveOutUnusedEntries(bool readUnread)
         if (report) report->Errors()->Add(LeftOutNote(alias, FDictionary.GetSourceName(alias)));
         FDictionary.Remove(alias);
     }
+    FEntryUseKnown = true;
 }
 
 void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
@@ -527,6 +554,7 @@ void TqlrPreviewPages::LoadPlain(rtl::TStream& stream, bool allowPartialLoading)
     FPagesItem = Root()->FindItem("previewpages");
     FPagesFromFile = FPagesItem->Count();
     FPageElementsKnown = false;
+    FEntryUseKnown = false;
     // Engine pages from the third on may swap again (a whole load drops
     // the marker).
     for (int i = 2; i < FPagesItem->Count(); ++i) {

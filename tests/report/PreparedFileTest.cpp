@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "GrowthFactor.h"
 #include "PreparedPagesFixture.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
@@ -282,8 +283,17 @@ TEST(PreparedFile, APartialLoadRefusesAPageOverTheObjectLimitWhenItIsRebuilt)
             EXPECT_EQ(e.Message(), kTooManyObjectsMessage);
         }
     }
+    // Adding the pages fails as a whole: the target keeps its pages,
+    // anchors and outline, as its saved document shows.
     PagesFixture into;
+    into.Pages->AddSourcePage(into.Page);
+    into.Pages->AddPage(into.Page);
+    into.Pages->AddObject(into.Band);
+    into.Pages->AddAnchor("own");
+    const std::string before = Saved(into.Pages);
     EXPECT_THROW(into.Pages->AddFrom(&partial), rtl::Exception);
+    EXPECT_EQ(into.Pages->GetCount(), 1);
+    EXPECT_EQ(Saved(into.Pages), before);
     EXPECT_THROW(Saved(pages), rtl::Exception);
 }
 
@@ -544,6 +554,41 @@ TEST(PreparedFile, APartialLoadLeavesOutAnUnusedEntryOfNoObjectOnceEveryPageIsRe
             EXPECT_EQ(saved, savedAfterWhole);
         }
     }
+}
+
+// An entry of no object used by a page that fails to rebuild stays; once
+// every page was read, reading them again does not look at every page for
+// the entry each time (20000 pages read twice took minutes).
+TEST(PreparedFile, ReadingPagesAgainAfterAPartialLoadKeepingAnEntryGrowsLinearly)
+{
+    tectest::TKeepLargeBlocks keepBlocks;
+    auto fileOf = [](int n) {
+        PagesFixture f;
+        f.Pages->AddSourcePage(f.Page);
+        for (int i = 0; i < n; ++i) {
+            f.Pages->AddPage(f.Page);
+            f.Pages->AddObject(f.Band);
+        }
+        std::string text = Saved(f.Pages);
+        const std::size_t end = text.find("</dictionary>");
+        text.insert(end, "<zz9 name=\"Page0.NoSuch\"/>");
+        const std::size_t memo = text.rfind("<m", text.rfind("</previewpages>"));
+        return text.substr(0, memo + 1) + "zz9" + text.substr(text.find_first_of(" /", memo));
+    };
+    EXPECT_TRUE(tectest::GrowthUnder(
+        [&](int n) {
+            const std::string text = fileOf(n);
+            TqlrReport report(nullptr);
+            report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+            Load(pages, text, true);
+            EXPECT_THROW(pages->GetPage(n - 1), TqlrInvalidXMLException);
+            for (int i = 0; i < n - 1; ++i) pages->GetPage(i);
+            return tectest::CpuSeconds([&] {
+                for (int i = 0; i < n - 1; ++i) pages->GetPage(i);
+            });
+        },
+        500, 50));
 }
 
 // Documents one after another in a caller's stream: a load, whole or
