@@ -55,17 +55,21 @@ std::string PastedCheckTrue(TExStringGrid& g, const rtl::TFreeWatch& alive, int 
 void TExStringGrid::PasteCellText(int aCol, int aRow, const std::string& value)
 {
     const int rc = DisplayToRealCol(aCol);
-    // The history names the cell as the text accessors take it (the real
-    // column), so that Undo writes back where the paste wrote.
+    // A covered cell of a merge takes its value in the merge's base: the
+    // check-box test, the history and the write all name that one cell
+    // (the real column, as the text accessors take it), so that Undo and
+    // Redo write where the paste wrote, also once the merge is split.
+    const gui::TPoint b = BaseCell(rc, aRow);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) {
         const rtl::TFreeWatch self(this);
-        const std::string checkTrue = PastedCheckTrue(*this, self, rc, aRow);
+        const std::string checkTrue = PastedCheckTrue(*this, self, b.X, b.Y);
         if (self.Gone()) return;
-        RegisterPasted(*undo, rc, aRow, GetCellGraphic(rc, aRow), checkTrue, CheckFalse(), StoredCellText(rc, aRow), value);
+        RegisterPasted(*undo, b.X, b.Y, GetCellGraphic(b.X, b.Y), checkTrue, CheckFalse(), StoredCellText(b.X, b.Y),
+                       value);
     }
-    if (HasCheckBox(rc, aRow)) SetCheckBoxState(rc, aRow, value == CheckTrue());
-    else SetCellText(rc, aRow, value);
-    if (rc != aCol) RepaintCell(aCol, aRow);
+    if (HasCheckBox(b.X, b.Y)) SetCheckBoxState(b.X, b.Y, value == CheckTrue());
+    else SetCellText(b.X, b.Y, value);
+    if (rc != aCol || b.X != rc || b.Y != aRow) RepaintCell(aCol, aRow);
 }
 
 void TExStringGrid::PasteHiddenCellText(int aCol, unsigned rowName, const std::string& value)

@@ -231,4 +231,99 @@ TEST_F(ClipFixture, ACellFormatPasteAHandlerStopsLeavesTheHistoryAsItsCells)
     }
 }
 
+namespace {
+
+// Texts and check boxes of every cell (merges left out: hiding or moving a
+// merge's base row splits it).
+std::string TextsAndBoxes(TExStringGrid& g)
+{
+    std::string d;
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColCount(); ++c) {
+            bool state = false;
+            d += g.GetRawCellText(c, r);
+            if (g.GetCheckBoxState(c, r, state)) d += state ? "[x]" : "[ ]";
+            d += c + 1 < g.ColCount() ? "|" : "\n";
+        }
+    return d;
+}
+
+} // namespace
+
+// A text paste, a smart pattern fill and a text drop whose fields land on
+// the covered cells (2,5) and (3,5) of the merge based at (2,4): the value
+// goes to the base, and so must Undo and Redo, also after the base's row
+// was hidden or moved (which splits the merge) and with a box in the base.
+TEST_F(ClipFixture, UndoAndRedoOfAPasteThroughACoveredCellWriteTheMergesBase)
+{
+    struct Fresh : ClipFixture {
+        void TestBody() override {}
+    };
+    using GridAct = std::function<void(TExStringGrid&)>;
+    const GridAct none = [](TExStringGrid&) {};
+    const struct {
+        const char* Name;
+        GridAct Step, Restore;
+        bool Splits;
+    } steps[] = {
+        {"nothing", none, none, false},
+        {"base row hidden", [](TExStringGrid& g) { g.HideRow(4); }, [](TExStringGrid& g) { g.UnHideRowsAll(); },
+         true},
+        {"base row moved", [](TExStringGrid& g) { g.MoveRow(4, 8); }, [](TExStringGrid& g) { g.MoveRow(8, 4); },
+         true},
+    };
+    const struct {
+        const char* Name;
+        GridAct Paste;
+    } pastes[] = {
+        {"text",
+         [](TExStringGrid& g) {
+             gui::Clipboard()->SetAsText("P\tQ\r\n");
+             g.SetSelection({1, 5, 1, 5});
+             g.PasteSelectionFromClipboard();
+         }},
+        {"smart pattern",
+         [](TExStringGrid& g) {
+             g.Navigation()->SetAllowSmartClipboard(true);
+             gui::Clipboard()->SetAsText("1\t2\t");
+             g.SetSelection({1, 5, 5, 5});
+             g.PasteSelectionFromClipboard();
+         }},
+        {"drop",
+         [](TExStringGrid& g) {
+             int lines = 0, fields = 0;
+             gridio::TGridClipboard(g).DropTextAtCell(1, 5, 0, lines, fields, "P\tQ\r\n");
+         }},
+    };
+    for (const auto& step : steps)
+        for (const auto& paste : pastes)
+            for (const bool box : {false, true}) {
+                SCOPED_TRACE(std::string(step.Name) + ", " + paste.Name + (box ? ", box in the base" : ""));
+                Fresh f;
+                PasteGrid& g = *f.G;
+                for (int r = 0; r < g.RowCount(); ++r)
+                    for (int c = 0; c < g.ColCount(); ++c) g.SetCells(c, r, "g" + std::to_string(c) + std::to_string(r));
+                g.MergeCells(2, 4, 2, 2);
+                if (box) g.AddCheckBox(2, 4, true, false);
+                auto* undo = new gridbase::ZAdiZaviDuraRavi(&f.Form);
+                g.SetUndoRedo(undo);
+                const auto shot = [&] { return step.Splits ? TextsAndBoxes(g) : Shot(g); };
+                const std::string before = shot();
+                paste.Paste(g);
+                const std::string pasted = shot();
+                ASSERT_NE(pasted, before);
+                // Each call of the history runs with the step in force.
+                const auto afterStep = [&](void (gridbase::ZAdiZaviDuraRavi::*call)()) {
+                    step.Step(g);
+                    (undo->*call)();
+                    step.Restore(g);
+                    return shot();
+                };
+                EXPECT_EQ(afterStep(&gridbase::ZAdiZaviDuraRavi::Undo), before) << "Undo";
+                EXPECT_EQ(afterStep(&gridbase::ZAdiZaviDuraRavi::Redo), pasted) << "Redo";
+                EXPECT_EQ(afterStep(&gridbase::ZAdiZaviDuraRavi::Undo), before) << "Undo again";
+                g.SetUndoRedo(nullptr);
+            }
+}
+
 } // namespace grid_clipboard_test
