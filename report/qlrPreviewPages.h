@@ -361,6 +361,12 @@ private:
     template <typename Pred> void DropCached(Pred drop);
     // The stored pages changed: every cached page goes, a held one retires.
     void StoreChanged();
+    // After a load or an edit: the elements and the use of entries are counted again.
+    void PagesEdited()
+    {
+        FPageElementsKnown = false;
+        FEntryUseKnown = false;
+    }
     rtl::TStream* FTempStream = nullptr;
     // What a run keeps of the elements a save will write (ElementsToWrite).
     // Pictures filed by the band being added whose OnAddPicture is to be

@@ -59,8 +59,7 @@ void TqlrPreviewPages::AddEmptyPage(int index)
     item->SetName(FPagesItem->Items(index)->Name());
     FPagesItem->InsertItem(index, item);
     if (index < FPagesFromFile) ++FPagesFromFile;
-    FPageElementsKnown = false;
-    FEntryUseKnown = false;
+    PagesEdited();
     StoreChanged();
 }
 
@@ -70,8 +69,7 @@ void TqlrPreviewPages::DeletePage(int index)
     if (GetCount() < 2 || index < 0 || index >= GetCount()) return;
     delete FPagesItem->Items(index);
     if (index < FPagesFromFile) --FPagesFromFile;
-    FPageElementsKnown = false;
-    FEntryUseKnown = false;
+    PagesEdited();
     StoreChanged();
 }
 
@@ -84,8 +82,7 @@ void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
     // The page may be the cached one: write it before the cache goes.
     WritePage(page, item);
     StoreChanged();
-    FPageElementsKnown = false;
-    FEntryUseKnown = false;
+    PagesEdited();
 }
 
 // The target changes only once every page of the other report is written:
@@ -102,8 +99,7 @@ void TqlrPreviewPages::AddFrom(TqlrReport* report)
     AppendAnchorsOf(other, k);
     AppendOutlineOf(other, k);
     StoreChanged();
-    FPageElementsKnown = false;
-    FEntryUseKnown = false;
+    PagesEdited();
 }
 
 std::vector<std::unique_ptr<TqlrXMLItem>> TqlrPreviewPages::WriteAllPagesOf(TqlrPreviewPages* other)
@@ -553,8 +549,7 @@ void TqlrPreviewPages::LoadPlain(rtl::TStream& stream, bool allowPartialLoading)
     AllowPartialLoading = allowPartialLoading;
     FPagesItem = Root()->FindItem("previewpages");
     FPagesFromFile = FPagesItem->Count();
-    FPageElementsKnown = false;
-    FEntryUseKnown = false;
+    PagesEdited();
     // Engine pages from the third on may swap again (a whole load drops
     // the marker).
     for (int i = 2; i < FPagesItem->Count(); ++i) {
