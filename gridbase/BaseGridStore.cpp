@@ -996,19 +996,37 @@ gui::TPoint TBaseGrid::CellSize(int c, int r) const
     return gui::TPoint(rc.Right - rc.Left, rc.Bottom - rc.Top);
 }
 
+namespace {
+
+// The lines of a block [first, last] that can be in view: those among the
+// fixed ones and those from the first scrolled-in line to the last one the
+// view can show.  False when none can be.
+bool LinesInView(int& first, int& last, int fixed, int top, int visible)
+{
+    if (first >= fixed && first < top) first = top;
+    if (last >= fixed && last > top + visible) last = top + visible;
+    if (last >= fixed && last < top) last = fixed - 1;  // only its fixed lines show
+    return first <= last;
+}
+
+} // namespace
+
 void TBaseGrid::RepaintCell(int c, int r)
 {
     if (!HandleAllocated()) return;
-    // A block wholly out of view needs no repaint (and its rectangle would
-    // cost a sum over every row above it).
+    // A cell or block wholly out of view needs no repaint.  A merged block
+    // is repainted where it can be seen: its rectangle from its first and
+    // last cells in view costs the view's size, where the whole block's
+    // would sum every row of a tall one (a paste into each of its cells
+    // was quadratic).
     const gui::TRect block = FullCell(c, r);
-    auto seen = [](int first, int last, int fixed, int top, int visible) {
-        return first < fixed || (last >= top && first <= top + visible);
-    };
-    if (!seen(block.Left, block.Right, FixedCols(), LeftCol(), VisibleColCount()) ||
-        !seen(block.Top, block.Bottom, FixedRows(), TopRow(), VisibleRowCount()))
+    int left = block.Left, right = std::min(block.Right, ColCount() - 1);
+    int top = block.Top, bottom = std::min(block.Bottom, RowCount() - 1);
+    if (!LinesInView(left, right, FixedCols(), LeftCol(), VisibleColCount()) ||
+        !LinesInView(top, bottom, FixedRows(), TopRow(), VisibleRowCount()))
         return;
-    InvalidateRect(CellRect(c, r));
+    if (block.Left == block.Right && block.Top == block.Bottom) InvalidateRect(CellRect(c, r));
+    else InvalidateRect(Union(CalcCellRect(left, top), CalcCellRect(right, bottom)));
 }
 
 } // namespace gridbase

@@ -390,6 +390,33 @@ TEST_F(ScaleFixture, MergingAndSplittingABlockOfEveryRow)
     EXPECT_NO_THROW(G->GetImage());
 }
 
+// Repainting the cells of a tall merged block one by one (a paste or a
+// fill of its cells does) costs each cell the part of the block in view,
+// not a sum over its rows: it once took seconds for a block of 70,000
+// rows.  The view at the block's top and in its middle.
+TEST(RepaintGrowth, RepaintingEachCellOfATallBlockGrowsLinearly)
+{
+    for (const bool middle : {false, true}) {
+        auto run = [middle](int n) {
+            gui::TForm form{nullptr};
+            form.SetBounds(0, 0, 700, 500);
+            auto* g = new TExStringGrid(&form);
+            g->SetParent(&form);
+            g->SetBounds(0, 0, 600, 400);
+            g->SetColCount(3);
+            g->SetRowCount(n + 2);
+            g->MergeCells(1, 1, 1, n);
+            form.Show();
+            if (middle) g->SetTopRow(n / 2);
+            return tectest::CpuSeconds([&] {
+                for (int r = 1; r <= n; ++r) g->RepaintCell(1, r);
+            });
+        };
+        run(700);  // warm-up
+        EXPECT_TRUE(tectest::GrowthUnder(run, 7000, 30, 2)) << (middle ? "view in the middle" : "view at the top");
+    }
+}
+
 // --- growth of the whole-grid sorts ---------------------------------------------------
 
 namespace {
