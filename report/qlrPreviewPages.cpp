@@ -450,7 +450,7 @@ void TqlrPreviewPages::CheckPageRoom(int index)
 {
     if (index < 0 || index >= GetCount()) return;
     TqlrXMLItem* item = FPagesItem->Items(index);
-    if (!item->Loaded()) return;
+    if (item->Unread()) return;
     const int64_t elements = CountElements(item);
     SetPageElements(index, elements);
     const std::string page = std::to_string(index + 1);
@@ -499,7 +499,7 @@ void TqlrPreviewPages::CountElementsForRun()
         FPageElementsSum = 0;
         for (int i = 0; i < GetCount(); ++i) {
             TqlrXMLItem* page = FPagesItem->Items(i);
-            const bool swapped = page->Unloadable() && !page->Loaded();
+            const bool swapped = page->Unread();
             if (swapped) FXMLDoc.LoadItem(page);
             SetPageElements(i, CountElements(page));
             if (swapped) page->Clear();   // its text is still where it was read from
@@ -558,7 +558,7 @@ void TqlrPreviewPages::AddPage(TqlrReportPage* page)
         // page already swapped out.
         for (int i = GetCount() - 2; i >= 0; --i) {
             TqlrXMLItem* item = FPagesItem->Items(i);
-            if (!item->Loaded()) break;
+            if (item->Unread()) break;
             FXMLDoc.UnloadItem(item);
         }
         XMLSize = 0;

@@ -35,7 +35,8 @@ void TqlrPreviewPages::AddUnpublishedFonts(TqlrComponent* c, TqlrXMLItem* item)
 }
 
 // A page of more objects than a prepared report may hold raises the
-// reader's error, and the stored page stays as it was.
+// reader's error, and the stored page stays as it was.  The page written
+// is held whole in memory: a read page, never swapped out nor read back.
 void TqlrPreviewPages::WritePage(TqlrReportPage* page, TqlrXMLItem* item)
 {
     TqlrXMLItem fresh;
@@ -43,12 +44,13 @@ void TqlrPreviewPages::WritePage(TqlrReportPage* page, TqlrXMLItem* item)
     serializer.WriteRootComponent(page, true, &fresh);
     if (TooManyComponents(&fresh)) throw TqlrInvalidXMLException(kTooManyObjectsMessage);
     AddUnpublishedFonts(page, &fresh);
+    item->SetUnloadable(false);
     item->Clear();
     item->SetName(fresh.Name());
     item->SetText(fresh.Text());
     item->SetValue(fresh.Value());
     while (fresh.Count() > 0) item->AddItem(fresh.Items(0));
-    item->SetUnloadable(false);
+    item->SetLoaded(true);
 }
 
 void TqlrPreviewPages::AddEmptyPage(int index)
@@ -194,7 +196,7 @@ void TqlrPreviewPages::CheckPageSizes()
         const TqlrXMLItem* pages = Root()->Items(at);
         for (int i = 0; i < pages->Count(); ++i) {
             TqlrXMLItem* page = pages->Items(i);
-            const bool swapped = page->Unloadable() && !page->Loaded();
+            const bool swapped = page->Unread();
             if (swapped) FXMLDoc.LoadItem(page);
             const bool tooMany = TooManyComponents(page);
             if (swapped) page->Clear();   // its text is still where it was read from
@@ -348,7 +350,7 @@ bool NamesUsedByPages(const TqlrXMLItem* pages, std::unordered_set<std::string>&
     while (!pending.empty()) {
         const TqlrXMLItem* item = pending.back();
         pending.pop_back();
-        allRead = allRead && item->Loaded();
+        allRead = allRead && !item->Unread();
         for (int i = 0; i < item->Count(); ++i) {
             used.insert(item->Items(i)->Name());
             pending.push_back(item->Items(i));
@@ -417,11 +419,11 @@ void TqlrPreviewPages::LeaveOutUnusedEntries(bool readUnread)
 {
     if (FEntryUseKnown || !FDictionary.HasUnresolved()) return;
     for (int i = 0; i < FPagesItem->Count(); ++i)
-        if (!readUnread && !FPagesItem->Items(i)->Loaded()) return;
+        if (!readUnread && FPagesItem->Items(i)->Unread()) return;
     std::unordered_set<std::string> used;
     for (int i = 0; i < FPagesItem->Count(); ++i) {
         TqlrXMLItem* page = FPagesItem->Items(i);
-        const bool unread = !page->Loaded();
+        const bool unread = page->Unread();
         if (unread) FXMLDoc.LoadItem(page);
         AddNamesUsedBy(page, used);
         if (unread) page->Clear();   // its text is still where it was read from

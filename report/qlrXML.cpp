@@ -438,7 +438,7 @@ void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
     // given up again after it, however the write ends (a full disk, a limit
     // reached further on): left loaded but marked not loaded, its next
     // loading would add its children a second time.
-    const bool readBack = item->Unloadable() && !item->Loaded() && FTempStream;
+    const bool readBack = item->Unread() && FTempStream;
     const std::string swappedText = readBack ? item->Text() : std::string();
     auto giveBack = rtl::OnScopeExit([item, readBack, &swappedText] {
         if (!readBack) return;
@@ -583,7 +583,7 @@ void TqlrXMLDocument::SaveToFile(const std::string& fileName)
 
 void TqlrXMLDocument::LoadItem(TqlrXMLItem* item)
 {
-    if (!FTempStream || !item->Unloadable() || item->Loaded()) return;
+    if (!FTempStream || !item->Unread()) return;
     // The item is read whole into no children: anything a failed reading
     // left behind would otherwise be shown twice.
     const std::string text = item->Text();

@@ -140,6 +140,10 @@ public:
     void SetText(std::string text) { FText = std::move(text); }
     bool Unloadable() const { return FUnloadable; }
     void SetUnloadable(bool value) { FUnloadable = value; }
+    // The children are still on the stream the document was partially
+    // loaded from (or in the swap file): only LoadItem brings them back.
+    // Every walk asking whether a page was read asks this.
+    bool Unread() const { return FUnloadable && !FLoaded; }
     const std::string& Value() const { return FValue; }
     void SetValue(std::string value) { FValue = std::move(value); }
 

@@ -924,4 +924,98 @@ TEST(PreparedEditing, DeleteInsertModifyAndAddFrom)
     EXPECT_EQ(f.Pages->Outline()->GetCount(), 1);
 }
 
+
+// After a partial load that keeps an entry of no object, a page rewritten
+// by an edit is a read page: the save keeps what was written, whatever the
+// page and whatever edit came before, and reading the last unread page
+// leaves the entry out at once.  Each case is done the same way on a whole
+// load of the file, whose read-back is what the partial load's must equal.
+TEST(PreparedEditing, APageEditedAfterAPartialLoadKeepingAnEntryIsSavedAsEdited)
+{
+    constexpr int kPages = 5;
+    PagesFixture f;
+    f.Pages->AddSourcePage(f.Page);
+    for (int i = 0; i < kPages; ++i) {
+        f.Pages->AddPage(f.Page);
+        f.Memo->SetText("t" + std::to_string(i));
+        f.Pages->AddObject(f.Band);
+    }
+    std::string file = Saved(f.Pages);
+    file.insert(file.find("</dictionary>"), "<zz9 name=\"Page0.Gone\"/>");
+    const std::string note =
+        "Left out: the dictionary entry \"zz9\" names \"Page0.Gone\", which is no object of the source pages, and no "
+        "page uses it";
+    PagesFixture g;
+    g.Pages->AddSourcePage(g.Page);
+    for (const char* text : {"g0", "g1"}) {
+        g.Pages->AddPage(g.Page);
+        g.Memo->SetText(text);
+        g.Pages->AddObject(g.Band);
+    }
+
+    enum class Before { Nothing, AddEmptyPage, DeletePage, AddFrom };
+    // The edit before the page is modified; returns where the page is then.
+    auto editBefore = [&](TqlrPreviewPages* pages, Before before, int page) {
+        switch (before) {
+        case Before::Nothing: return page;
+        case Before::AddEmptyPage: pages->AddEmptyPage(page); return page + 1;
+        case Before::DeletePage:
+            // The page before it, or for the first page the last one.
+            pages->DeletePage(page > 0 ? page - 1 : pages->GetCount() - 1);
+            return page > 0 ? page - 1 : page;
+        case Before::AddFrom: pages->AddFrom(&g.Report); return page;
+        }
+        return page;
+    };
+    auto edit = [&](TqlrPreviewPages* pages, Before before, int page) {
+        const int at = editBefore(pages, before, page);
+        TqlrReportPage* p = pages->GetPage(at);
+        MemoAt(p->Objects().at(0), 0)->SetText("edited");
+        pages->ModifyPage(at, p);
+    };
+    auto readBack = [](const std::string& text) {
+        TqlrReport report(nullptr);
+        auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+        Load(pages, text);
+        return ObjectsShown(pages);
+    };
+
+    const struct {
+        const char* Name;
+        Before Edit;
+    } befores[] = {{"ModifyPage", Before::Nothing},
+                   {"AddEmptyPage, then ModifyPage", Before::AddEmptyPage},
+                   {"DeletePage, then ModifyPage", Before::DeletePage},
+                   {"AddFrom, then ModifyPage", Before::AddFrom}};
+    for (const auto& before : befores)
+        for (int page : {0, 1, 2, kPages - 1})
+            for (bool readEveryPage : {false, true}) {
+                SCOPED_TRACE(std::string(before.Name) + " on page " + std::to_string(page) +
+                             (readEveryPage ? ", every page read" : ", saved at once"));
+                TqlrReport wholeReport(nullptr);
+                auto* whole = dynamic_cast<TqlrPreviewPages*>(wholeReport.PreviewPages());
+                Load(whole, file);
+                edit(whole, before.Edit, page);
+                const std::string expected = readBack(Saved(whole));
+                ASSERT_NE(expected.find("edited"), std::string::npos) << expected;
+
+                TqlrReport report(nullptr);
+                report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+                auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+                Load(pages, file, true);
+                edit(pages, before.Edit, page);
+                EXPECT_EQ(report.Errors()->Count(), 0) << "pages are still unread";
+                if (readEveryPage) {
+                    for (int i = 0; i < pages->GetCount(); ++i) pages->GetPage(i);
+                    EXPECT_GE(report.Errors()->IndexOf(note), 0) << "once the last unread page is read";
+                }
+                const std::string saved = Saved(pages);
+                EXPECT_EQ(readBack(saved), expected);
+                EXPECT_EQ(ObjectsShown(pages), expected) << "the pages in memory after the save";
+                EXPECT_EQ(saved.find("zz9"), std::string::npos);
+                ASSERT_EQ(report.Errors()->Count(), 1) << report.Errors()->Text();
+                EXPECT_EQ(report.Errors()->Strings(0), note);
+            }
+}
+
 } // namespace prepared_file_test
