@@ -633,11 +633,15 @@ bool PlaceBlockBack(grid::TExStringGrid& g, const TBlocksBefore& before, int sho
 // in the receiving grid (or as the grid's block was, where it was the
 // same over the shown columns).  A block the saved rectangle cut keeps the
 // part that came with it, and a covered cell whose base did not come with
-// it stays a cell of its own.
+// it stays a cell of its own.  One whose base's shown column a handler
+// moved since it was placed (a column hidden or shown before it) stays
+// unmerged: its shown columns no longer name the real ones its cells went
+// into, and merging there would take in cells the stream never wrote.
 void MergePlacedBlocks(grid::TExStringGrid& g, const std::vector<TPlacedBlock>& blocks, const gui::TRect& box,
                        const TBlocksBefore& before)
 {
     for (const TPlacedBlock& b : blocks) {
+        if (g.DisplayToRealCol(b.Shown) != b.Real) continue;
         const int lastShown = static_cast<int>(std::min<int64_t>(int64_t{b.Shown} + b.SpanX, box.Right));
         const int lastRow = static_cast<int>(std::min<int64_t>(int64_t{b.Row} + b.SpanY, box.Bottom));
         if (PlaceBlockBack(g, before, b.Shown, b.Row, b.Real, {lastShown - b.Shown, lastRow - b.Row})) continue;

@@ -21,9 +21,12 @@ namespace gridio {
 // writes), the item KeepAfter answers puts them as it left them instead.
 // They are kept by real column and by the rows' undo names, and follow
 // their cells wherever hidden, inserted, removed or moved columns and rows
-// take them, as long as the columns are shown side by side and the rows
-// stand together, each in the same order; otherwise each kept cell still
-// there takes back its own text where it stands, and no look.  A rectangle
+// take them, as long as the columns stand side by side and the rows
+// together, each in the same order (a kept row or column hidden meanwhile
+// is shown while its cells are written, then hidden again: it keeps its
+// cells); otherwise each kept cell still there takes back its own text
+// where it stands, and no look.  A handler that moves the kept cells while
+// they are written has them written again where they stand then.  A rectangle
 // of more rows or columns than a cell stream holds keeps its texts and
 // merges only: the looks stay as they stand.  Only the
 // kept cells are ever freed or written: a hidden column inside the
@@ -63,10 +66,19 @@ private:
     struct TPlace {
         std::vector<int> Cols, Rows;
         int Left = -1, Top = -1;
+        bool operator==(const TPlace&) const = default;
     };
+    class TShownWhileWritten;
+    // Raised where a handler moved a kept cell from the place it is being
+    // written at: Put writes the cells again where they stand then.
+    struct TPlaceMoved {};
     TState Take(grid::TExStringGrid& g) const;
     TPlace Place(gridbase::TBaseGrid& g) const;
+    // Raises TPlaceMoved unless the kept cells still stand at at.
+    void CheckPlace(gridbase::TBaseGrid& g, const TPlace& at) const;
     void Put(gridbase::TBaseGrid& base, const TState& state) const;
+    // One try of Put at the place the cells stand at now.
+    void PutAtPlace(grid::TExStringGrid& g, const TState& state) const;
     // The kept cells' properties freed, then state placed at its place.
     void Replace(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const;
     void PutOwnTexts(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const;

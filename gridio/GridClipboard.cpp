@@ -285,11 +285,72 @@ void TKeptCells::Undo(gridbase::TBaseGrid& base)
     Put(base, FBefore);
 }
 
+// Kept rows and columns that are hidden now are shown while the kept cells
+// are written, then hidden again (HideAgain, or on a raise): a hidden row
+// or column keeps its cells, so its looks, check boxes and merges go back
+// as the shown ones' do.  A hidden row is found by its place among the
+// kept rows, from a shown one: nothing is shown unless every kept row and
+// column is still there and the shown kept rows stand where that says.
+class TKeptCells::TShownWhileWritten {
+public:
+    TShownWhileWritten(grid::TExStringGrid& g, const TPlace& at) : FGrid(g)
+    {
+        if (!HiddenKept(at)) return;
+        for (size_t i = 0; i < FCols.size() && !FAlive.Gone(); ++i) FGrid.UnHideColumn(FCols[i]);
+        for (size_t j = 0; j < FRows.size() && !FAlive.Gone(); ++j) FGrid.UnHideRow(FRows[j]);
+    }
+    TShownWhileWritten(const TShownWhileWritten&) = delete;
+    TShownWhileWritten& operator=(const TShownWhileWritten&) = delete;
+    ~TShownWhileWritten()
+    {
+        try {
+            HideAgain();
+        } catch (...) {  // the raise that ends the write goes on
+        }
+    }
+    void HideAgain()
+    {
+        std::vector<int> rows, cols;
+        rows.swap(FRows);
+        cols.swap(FCols);
+        if (!rows.empty() && !FAlive.Gone()) FGrid.HideRowSet(rows);
+        for (size_t i = 0; i < cols.size() && !FAlive.Gone(); ++i) FGrid.HideColumn(cols[i]);
+    }
+
+private:
+    // The real rows and columns of the kept ones hidden now (none when a
+    // kept one is gone or no kept row shows).
+    bool HiddenKept(const TPlace& at)
+    {
+        constexpr int hidden = gridbase::TBaseGrid::kUndoRowHidden;
+        const auto shown = std::find_if(at.Rows.begin(), at.Rows.end(), [](int r) { return r >= 0; });
+        if (shown == at.Rows.end() || std::any_of(at.Cols.begin(), at.Cols.end(), [](int c) { return c < 0; }))
+            return false;
+        const int first = FGrid.DisplayToRealRow(*shown) - static_cast<int>(shown - at.Rows.begin());
+        std::vector<int> rows;
+        for (size_t j = 0; j < at.Rows.size(); ++j) {
+            const int real = first + static_cast<int>(j);
+            if (at.Rows[j] == hidden && FGrid.IsHiddenRow(real)) rows.push_back(real);
+            else if (at.Rows[j] < 0 || FGrid.DisplayToRealRow(at.Rows[j]) != real) return false;
+        }
+        FRows = std::move(rows);
+        for (int rc : at.Cols)
+            if (FGrid.IsHiddenColumn(rc)) FCols.push_back(rc);
+        return !FRows.empty() || !FCols.empty();
+    }
+    grid::TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    std::vector<int> FRows, FCols;
+};
+
 void TKeptCells::Redo(gridbase::TBaseGrid& base)
 {
-    if (FWrites) return;
+    auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
+    if (FWrites || !g) return;
+    TShownWhileWritten shown(*g, Place(base));
     const TPlace at = Place(base);
     if (at.Left >= 0 && at.Top >= 0) FreeKept(base, at);
+    shown.HideAgain();
 }
 
 TKeptCells::TPlace TKeptCells::Place(gridbase::TBaseGrid& base) const
@@ -302,14 +363,43 @@ TKeptCells::TPlace TKeptCells::Place(gridbase::TBaseGrid& base) const
     return at;
 }
 
+void TKeptCells::CheckPlace(gridbase::TBaseGrid& base, const TPlace& at) const
+{
+    if (!(Place(base) == at)) throw TPlaceMoved{};
+}
+
 // The kept block where its cells stand together; elsewhere each kept cell
-// that is still there takes its own text back where it stands.
+// that is still there takes its own text back where it stands.  A handler
+// that moves them while they are written (a column hidden before them, a
+// row inserted) has them written again where they stand then; one that
+// keeps moving them leaves the texts only.
 void TKeptCells::Put(gridbase::TBaseGrid& base, const TState& state) const
 {
-    const TPlace at = Place(base);
-    if (at.Left < 0 || at.Top < 0) PutOwnTexts(base, state, at);
-    else if (state.TextsOnly) PutTextsAndMerges(base, state, at);
-    else Replace(base, state, at);
+    auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
+    if (!g) return;
+    const rtl::TFreeWatch alive(g);
+    constexpr int kTries = 3;
+    for (int tries = 0; tries < kTries; ++tries) try {
+            PutAtPlace(*g, state);
+            return;
+        } catch (const TPlaceMoved&) {
+            if (alive.Gone()) return;
+        }
+    PutOwnTexts(base, state, Place(base));
+}
+
+void TKeptCells::PutAtPlace(grid::TExStringGrid& g, const TState& state) const
+{
+    TShownWhileWritten shown(g, Place(g));
+    const rtl::TFreeWatch alive(&g);
+    if (alive.Gone()) return;
+    const TPlace at = Place(g);
+    if (at.Left < 0 || at.Top < 0) PutOwnTexts(g, state, at);
+    else if (state.TextsOnly) PutTextsAndMerges(g, state, at);
+    else Replace(g, state, at);
+    if (alive.Gone()) return;
+    CheckPlace(g, at);
+    shown.HideAgain();
 }
 
 void TKeptCells::FreeKept(gridbase::TBaseGrid& g, const TPlace& at) const
@@ -318,6 +408,8 @@ void TKeptCells::FreeKept(gridbase::TBaseGrid& g, const TPlace& at) const
     for (int rc : at.Cols) g.FreeCellPropertiesRect(rc, at.Top, rc, bottom);
 }
 
+// Each cell is written where the place says, or the write stops
+// (TPlaceMoved) before one a handler moved.
 void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
@@ -328,18 +420,27 @@ void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, const T
     const auto own = [&](size_t i, int r) -> const std::string& {
         return state.OwnTexts[static_cast<size_t>(r - at.Top) * cols + i];
     };
+    const auto rowThere = [&](int r) { return base.UndoRowName(r) == FRowNames[static_cast<size_t>(r - at.Top)]; };
     rtl::TStringStream block(state.Block);
     const rtl::TFreeWatch alive(g);
     LoadAtPointFromBinStream(
         *g, gui::TPoint{at.Left, at.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
-            text = own(static_cast<size_t>(c - at.Left), r);
+            const size_t i = static_cast<size_t>(c - at.Left);
+            if (g->DisplayToRealCol(c) != at.Cols[i] || !rowThere(r)) throw TPlaceMoved{};
+            text = own(i, r);
             return true;
         });
-    if (!alive.Gone()) MergeAsKept(*g, state, at.Top - FCells.Top);
+    if (alive.Gone()) return;
+    CheckPlace(base, at);
+    MergeAsKept(*g, state, at.Top - FCells.Top);
+    if (alive.Gone()) return;
+    CheckPlace(base, at);
     // Merging moves no text, but a covered cell keeps its own apart.
     const int bottom = at.Top + static_cast<int>(FRowNames.size()) - 1;
-    for (int r = at.Top; r <= bottom && !alive.Gone(); ++r)
+    for (int r = at.Top; r <= bottom && !alive.Gone(); ++r) {
+        if (!rowThere(r)) throw TPlaceMoved{};
         for (size_t i = 0; i < cols && !alive.Gone(); ++i) g->SetRawCellText(at.Cols[i], r, own(i, r));
+    }
 }
 
 void TKeptCells::PutOwnTexts(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const

@@ -223,7 +223,7 @@ TEST_F(ClipFixture, ACellFormatCutOrPasteIsUndoneAndRedoneExactlyWhateverRowsAre
 {
     const struct {
         const char* Name;
-        bool Together;  // the block's rows still stand together afterwards
+        bool Together;  // every kept row and column is still there, in its order (shown or hidden)
         std::function<void(TExStringGrid&)> Do;
     } steps[] = {
         {"nothing", true, [](TExStringGrid&) {}},
@@ -234,8 +234,8 @@ TEST_F(ClipFixture, ACellFormatCutOrPasteIsUndoneAndRedoneExactlyWhateverRowsAre
         {"two rows inserted inside", false, [](TExStringGrid& g) { g.InsertRows(4, 2); }},
         {"a row removed inside", false, [](TExStringGrid& g) { g.RemoveRows(4, 1); }},
         {"a row moved out from inside", false, [](TExStringGrid& g) { g.MoveRow(4, 8); }},
-        {"a row hidden inside", false, [](TExStringGrid& g) { g.HideRow(4); }},
-        {"a column hidden inside", false, [](TExStringGrid& g) { g.HideColumn(3); }},
+        {"a row hidden inside", true, [](TExStringGrid& g) { g.HideRow(4); }},
+        {"a column hidden inside", true, [](TExStringGrid& g) { g.HideColumn(3); }},
     };
     // The source of the paste: its own texts, a merge of two columns in the
     // copied block (rows 5..6, columns 4..6).

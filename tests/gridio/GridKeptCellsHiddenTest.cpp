@@ -1,0 +1,194 @@
+// Undo and Redo of the operations whose step keeps the cells' looks (a cut
+// and a paste in the cell format, a drag-move) while rows or columns inside
+// or beside the kept block are hidden: once everything is shown again, the
+// grid is exactly as before the operation (Undo) or after it (Redo), its
+// looks, merges and check boxes included.  A handler that moves the shown
+// columns while the looks are put back never sends them over other cells.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "GridDragScript.h"
+#include "StoppedFixture.h"
+#include "gridbase/BaseGrid.h"
+#include "gridio/GridClipboard.h"
+
+namespace GridKeptCellsHiddenTest {
+
+using GridStoppedLoadTest::StoppedFixture;
+using grid::TExStringGrid;
+
+// Every real column's cells by row, hidden ones shown first: raw text,
+// check box and state, merge span and base flag, brush and font colour.
+std::string ShownAllShot(TExStringGrid& g)
+{
+    g.UnHideRowsAll();
+    g.UnHideColumnsAll();
+    std::string s;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        for (int c = 0; c < g.AllColCount(); ++c) {
+            s += "|" + g.GetRawCellText(c, r);
+            bool state = false;
+            if (g.GetCheckBoxState(c, r, state)) s += state ? "[x]" : "[ ]";
+            if (const gridbase::TCellProperties* p = g.FindCellProperties(c, r)) {
+                if (p->CellSpanX() || p->CellSpanY() || !p->IsBaseCell())
+                    s += "{" + std::to_string(p->CellSpanX()) + "," + std::to_string(p->CellSpanY()) + "," +
+                         std::to_string(p->IsBaseCell()) + "}";
+                if (p->BrushColor() != gui::clNone) s += "b" + std::to_string(p->BrushColor());
+                s += "f" + std::to_string(p->FontColor());
+            }
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+// Looks in and around the blocks the operations take (columns 1..4, rows
+// 2..8): a merge with a covered text of its own, check boxes, colours.
+void Decorate(TExStringGrid& g)
+{
+    g.SetRawCellText(3, 4, "covered own");
+    g.MergeCells(2, 3, 2, 2);
+    g.SetCellColor(2, 3, 0x00112233);
+    g.AddCheckBox(4, 5, true, false);
+    g.SetCellColor(1, 2, 0x00778899);
+    g.SetRawCellText(2, 8, "covered src");
+    g.MergeCells(1, 7, 2, 2);
+    g.AddCheckBox(3, 6, false, false);
+    g.SetCellColor(3, 8, 0x00445566);
+    g.Navigation()->SetAllowFmtClipboard(true);
+}
+
+struct KeptFixture : StoppedFixture {
+    // A grid of 7 x 10 cells, decorated, with an undo history; dragging
+    // moves its blocks inside it.
+    TExStringGrid* DecoratedGrid()
+    {
+        Form.Show();
+        TExStringGrid* g = NewGrid(7, 10);
+        g->SetBounds(0, 0, 560, 400);
+        grid::TDragDropSettings* dd = g->DragDropSettings();
+        dd->SetOleDropTarget(true);
+        dd->SetOleDropSource(true);
+        dd->SetShowCells(false);
+        g->Navigation()->SetAllowClipboardAlways(true);
+        Decorate(*g);
+        g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+        return g;
+    }
+};
+
+// Each operation's kept block covers columns 2..4, rows 3..5.
+enum class TOp { Cut, FormatPaste, DragMove };
+
+void Operate(TExStringGrid& g, TOp op)
+{
+    switch (op) {
+    case TOp::Cut:
+        g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        g.SetSelection({2, 3, 4, 5});
+        gridio::TGridClipboard(g).CutSelectionToClipboard();
+        break;
+    case TOp::FormatPaste:
+        g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        g.SetSelection({1, 6, 3, 8});
+        gridio::TGridClipboard(g).CopySelectionToClipboard();
+        g.SetSelection({2, 3, 2, 3});
+        gridio::TGridClipboard(g).PasteSelectionFromClipboard();
+        break;
+    case TOp::DragMove:
+        g.SetSelection({1, 6, 3, 8});
+        GridDragScript::MouseDrag(g, g, 1, 6, 2, 3);
+        break;
+    }
+}
+
+TEST_F(KeptFixture, UndoAndRedoWithRowsOrColumnsHiddenGiveTheGridBackExactlyOnceAllIsShown)
+{
+    const struct {
+        const char* Name;
+        TOp Op;
+    } ops[] = {{"cut", TOp::Cut}, {"cell-format paste", TOp::FormatPaste}, {"drag-move", TOp::DragMove}};
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Hide;
+    } hides[] = {
+        {"nothing hidden", [](TExStringGrid&) {}},
+        {"a row inside hidden", [](TExStringGrid& g) { g.HideRow(4); }},
+        {"the check box's row inside hidden", [](TExStringGrid& g) { g.HideRow(5); }},
+        {"a column inside hidden", [](TExStringGrid& g) { g.HideColumn(3); }},
+        {"a row outside hidden", [](TExStringGrid& g) { g.HideRow(1); }},
+        {"a row and a column inside hidden", [](TExStringGrid& g) { g.HideRow(4), g.HideColumn(3); }},
+    };
+    for (const auto& op : ops)
+        for (const auto& hide : hides)
+            for (const bool redo : {false, true}) {
+                SCOPED_TRACE(std::string(op.Name) + ", " + hide.Name + (redo ? ", Undo + Redo" : ", Undo"));
+                TExStringGrid* g = DecoratedGrid();
+                const std::string before = ShownAllShot(*g);
+                Operate(*g, op.Op);
+                const std::string after = ShownAllShot(*g);
+                ASSERT_NE(before, after);
+                hide.Hide(*g);
+                g->UndoRedo()->Undo();
+                if (redo) g->UndoRedo()->Redo();
+                EXPECT_EQ(redo ? after : before, ShownAllShot(*g));
+                delete g;
+            }
+}
+
+// A handler asked whether a cell is fixed hides column 1 (left of the block)
+// at its k-th call while Undo or Redo puts the block back: the block lands
+// where it was, or the step stops with "The grid changed while ..." and the
+// grid as before it; column 5, which no operation took, never changes.
+TEST_F(KeptFixture, AHandlerMovingTheShownColumnsWhileTheLooksGoBackNeverWritesBesideTheBlock)
+{
+    for (const TOp op : {TOp::Cut, TOp::FormatPaste})
+        for (const bool redo : {false, true})
+            for (int k = 1; k <= 4; ++k) {
+                SCOPED_TRACE(std::string(op == TOp::Cut ? "cut" : "paste") + (redo ? ", Redo" : ", Undo") + ", call " +
+                             std::to_string(k));
+                TExStringGrid* g = DecoratedGrid();
+                const std::string original = ShownAllShot(*g);
+                Operate(*g, op);
+                const std::string operated = ShownAllShot(*g);
+                if (redo) g->UndoRedo()->Undo();
+                const std::string standing = ShownAllShot(*g);
+                const std::string column5 = [&] {
+                    std::string s;
+                    for (int r = 0; r < g->RowCount(); ++r) s += g->GetRawCellText(5, r) + "|";
+                    return s;
+                }();
+                int calls = 0;
+                g->OnIsFixedCell = [&](rtl::TObject*, int, int, bool&) {
+                    if (++calls == k) g->HideColumn(1);
+                };
+                std::string error;
+                try {
+                    if (redo) g->UndoRedo()->Redo();
+                    else g->UndoRedo()->Undo();
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                g->OnIsFixedCell = nullptr;
+                if (calls < k) {  // the step asks fewer cells
+                    ASSERT_GT(k, 1) << "the handler never hid the column";
+                    delete g;
+                    continue;
+                }
+                const std::string now = ShownAllShot(*g);
+                std::string column5Now;
+                for (int r = 0; r < g->RowCount(); ++r) column5Now += g->GetRawCellText(5, r) + "|";
+                EXPECT_EQ(column5, column5Now);
+                if (error.empty()) EXPECT_EQ(redo ? operated : original, now);
+                else {
+                    EXPECT_EQ(0u, error.rfind("The grid changed while", 0)) << error;
+                    EXPECT_EQ(standing, now) << error;
+                }
+                delete g;
+            }
+}
+
+} // namespace GridKeptCellsHiddenTest
