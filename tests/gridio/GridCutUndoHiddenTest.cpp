@@ -126,8 +126,9 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
         const TColumns after = ColumnsShot(*G), afterTexts = ColumnsShot(*G, false);
         for (size_t c = 0; c < before.size(); ++c)
             for (size_t r = 0; r < before[c].size(); ++r)
-                if (!taken[c][r])
+                if (!taken[c][r]) {
                     ASSERT_EQ(before[c][r], after[c][r]) << "the cut changed a cell it did not take: " << c << "," << r;
+                }
 
         // Where each real column's cells stand after the step between.
         std::vector<int> order(before.size());
@@ -276,7 +277,9 @@ TEST_F(ClipFixture, ACellFormatCutOrPasteIsUndoneAndRedoneExactlyWhateverRowsAre
             step.Do(*G);
             const auto expect = [&](TExStringGrid& want, const char* what) {
                 EXPECT_EQ(ColumnsShot(want, false), ColumnsShot(*G, false)) << what << " texts";
-                if (step.Together) EXPECT_EQ(ColumnsShot(want), ColumnsShot(*G)) << what;
+                if (step.Together) {
+                    EXPECT_EQ(ColumnsShot(want), ColumnsShot(*G)) << what;
+                }
             };
             undo->Undo();
             expect(*twins[0], "Undo");
