@@ -93,14 +93,16 @@ void WriteGridTextLines(const std::string& fileName, const std::vector<std::stri
 // WriteGridTextLines writes it in encoding.  Text that Windows-1252 cannot
 // hold is refused, naming the file.  eightBit: the lines are 8-bit (OEM)
 // text, which a file without a byte-order mark takes as Windows-1252 bytes
-// (unmarked UTF-8 beyond ASCII is refused).  A UTF-16 file cut inside a
-// code unit or character is refused (CheckAppendWholeUnits).
+// (unmarked UTF-8 beyond ASCII is refused).  A file cut inside a code unit
+// or character is refused (CheckAppendWholeUnits).
 std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
                                   const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding,
                                   bool eightBit = false);
-// Raises, naming the file, for earlier bytes of UTF-16 text with half a
-// code unit or half a character (a lone high surrogate) at their end:
-// nothing appended behind them would read back whole.
+// Raises, naming the file, for earlier bytes of text cut inside a
+// character: UTF-16 with half a code unit or a lone high surrogate at the
+// end, UTF-8 (marked, or unmarked holding whole sequences beyond ASCII)
+// ending in the first bytes of a sequence.  Nothing appended behind them
+// would read back whole.  Every append checks its earlier file so.
 void CheckAppendWholeUnits(const std::string& fileName, std::string_view earlier);
 // Raises for a grid of more columns, rows or cells than a file may ask for.
 void CheckGridFileLimits(int64_t cols, int64_t rows);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "gridio/GridFiles.h"
+#include "gridio/GridTextAppend.h"
 #include "gridio/GridShownBlock.h"
 #include "grid/ExGridRunScopes.h"
 #include "htmltext/GrdHTMLE.h"
@@ -494,12 +495,10 @@ constexpr std::string_view kUTF8Mark = "\xEF\xBB\xBF";
 // The file an export is appended to, as far as the append needs it.
 struct TExistingHTML {
     bool HasText = false;
-    bool UTF8 = false;      // its bytes are UTF-8: the new text goes in place
-    size_t MarkSize = 0;    // the bytes of its byte-order mark
-    size_t TextSize = 0;    // the bytes behind the mark
-    size_t CloseAt = std::string::npos;  // where a closing "</html>" with only blanks behind it starts
-    std::string Tail;       // that closing tag and what follows it
-    std::string Text;       // the whole text, kept only when the file is written again (not UTF-8)
+    TTextForm Form = TTextForm::UTF8;  // the new text goes behind its bytes in this form
+    int64_t KeepBytes = 0;  // the earlier bytes kept: all, or those before a closing "</html>"
+    bool Closed = false;    // it ends in "</html>" with only blanks behind it
+    std::string Tail;       // that closing tag and what follows it, as text
 };
 
 // How many bytes at the start of s are well-formed UTF-8 up to the last
@@ -539,65 +538,48 @@ size_t UTF8Prefix(std::string_view s, bool& bad)
     return i;
 }
 
-// Whether the stream holds UTF-8 from its position to its end, read block
-// by block (an export's file is tens of megabytes).
-bool IsUTF8(rtl::TStream& in)
+// Where the bytes' last "</html>" starts with only blanks (code units up to
+// 32) behind it, in the form's code units (npos for none); unit is the
+// form's code unit size, the bytes start at a unit's start.
+size_t ClosingTagAt(std::string_view bytes, TTextForm form, size_t unit)
 {
-    std::string block;
-    std::string carry;
-    bool bad = false;
-    for (;;) {
-        block.resize(1 << 20);
-        const int64_t n = in.ReadUpTo(block.data(), static_cast<int64_t>(block.size()));
-        block.resize(static_cast<size_t>(n));
-        if (block.empty()) return carry.empty();
-        block.insert(0, carry);
-        const size_t done = UTF8Prefix(block, bad);
-        if (bad) return false;
-        carry = block.substr(done);
+    const std::string tag = EncodedIn(form, "</html>", std::string());
+    for (size_t at = bytes.rfind(tag); at != std::string_view::npos; at = at ? bytes.rfind(tag, at - 1) : std::string_view::npos) {
+        if (at % unit != 0) continue;
+        for (size_t i = at + tag.size(); i + unit <= bytes.size(); i += unit) {
+            const bool high = form == TTextForm::UTF16BE ? bytes[i] != 0 : unit == 2 && bytes[i + 1] != 0;
+            if (high || static_cast<uint8_t>(bytes[i + (form == TTextForm::UTF16BE ? 1 : 0)]) > 32) return std::string_view::npos;
+        }
+        return at;
     }
+    return std::string_view::npos;
 }
 
+// The earlier file's form, checked as every append checks it, and its
+// closing tag found among its last bytes; the file is never read whole.
 TExistingHTML ReadExistingHTML(const std::string& fileName)
 {
     TExistingHTML old;
     if (!rtl::FileExists(fileName)) return old;
     rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
+    old.Form = ScanAppendTarget(fileName, in, old.HasText);
     const int64_t size = in.Size();
-    std::string head(static_cast<size_t>(std::min<int64_t>(size, 3)), '\0');
-    in.ReadBuffer(head.data(), static_cast<int64_t>(head.size()));
-    in.SetPosition(0);
-    if (head.starts_with(kUTF8Mark)) {
-        old.UTF8 = true;
-        old.MarkSize = kUTF8Mark.size();
-    } else {
-        old.UTF8 = !head.starts_with("\xFF\xFE") && !head.starts_with("\xFE\xFF") && IsUTF8(in);
-    }
-    std::string text;
-    size_t textStart = 0;  // where text begins in the file's text
-    if (old.UTF8) {
-        // A UTF-8 file is not read whole: its size and the closing tag near
-        // its end are all an append needs.
-        old.TextSize = static_cast<size_t>(size) - old.MarkSize;
-        textStart = old.TextSize - std::min<size_t>(old.TextSize, 65536);
-        text.resize(old.TextSize - textStart);
-        in.SetPosition(static_cast<int64_t>(old.MarkSize + textStart));
-        in.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
-    } else {
-        // Any other file is decoded whole: only up to the readers' limit.
-        // The grid never writes one (its documents are UTF-8).
-        CheckGridFileSize(fileName, size);
-        in.SetPosition(0);
-        old.Text = rtl::DecodeTextFileBytes(in.ReadAll());
-        old.TextSize = old.Text.size();
-        text = old.Text;
-    }
-    old.HasText = old.TextSize > 0;
-    const size_t close = text.rfind("</html>");
-    if (close != std::string::npos && rtl::Trim(text.substr(close + 7)).empty()) {
-        old.CloseAt = textStart + close;
-        old.Tail = text.substr(close);
-    }
+    old.KeepBytes = size;
+    if (!old.HasText) return old;
+    const size_t unit = old.Form == TTextForm::UTF16LE || old.Form == TTextForm::UTF16BE ? 2 : 1;
+    const int64_t mark = static_cast<int64_t>(MarkSizeOf(old.Form));
+    // The last 64 KiB of text, from a code unit's start.
+    int64_t from = std::max<int64_t>(mark, size - 65536);
+    from -= (from - mark) % static_cast<int64_t>(unit);
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    in.SetPosition(from);
+    in.ReadBuffer(tail.data(), static_cast<int64_t>(tail.size()));
+    const size_t close = ClosingTagAt(tail, old.Form, unit);
+    if (close == std::string::npos) return old;
+    old.Closed = true;
+    old.KeepBytes = from + static_cast<int64_t>(close);
+    for (size_t i = close; i + unit <= tail.size(); i += unit)
+        old.Tail.push_back(tail[i + (old.Form == TTextForm::UTF16BE ? 1 : 0)]);
     return old;
 }
 
@@ -689,11 +671,39 @@ std::string CanonicalFolderOf(const std::string& fileName)
 
 } // namespace
 
+namespace {
+
+// Writes the parts behind the earlier file's kept bytes, copied byte for
+// byte, in its own form; a new file (or one without text) gets them in
+// UTF-8, behind a mark in XHTML.  The whole replaces the file only once
+// written: a failed write leaves the file as it was.
+void WriteHTMLFile(const std::string& fileName, const TExistingHTML& old, TTextForm form, bool xhtml,
+                   std::initializer_list<std::string_view> parts)
+{
+    std::unique_ptr<rtl::TFileStream> in;
+    if (old.HasText) in = std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
+    std::unique_ptr<rtl::TAtomicFileStream> out;
+    try {
+        out = std::make_unique<rtl::TAtomicFileStream>(fileName);
+    } catch (const rtl::EFCreateError&) {
+        throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
+    }
+    if (in && old.KeepBytes > 0) out->CopyFrom(*in, old.KeepBytes);
+    if (!in && xhtml) out->WriteString(kUTF8Mark);
+    for (std::string_view part : parts) {
+        if (form == TTextForm::UTF8 || form == TTextForm::UTF8Marked) WriteUTF8(*out, part);
+        else out->WriteString(EncodedIn(form, std::string(part), fileName));
+    }
+    out->Commit();
+}
+
+} // namespace
+
 // The file is UTF-8 (the system's code page): XHTML names it in its
 // declaration behind a byte-order mark, plain HTML in a meta element,
-// which browsers honour anywhere near the start.  An append to a UTF-8
-// file writes only the new text, at the end or over the closing tag of an
-// XHTML file; a file in another encoding is written again whole, in UTF-8.
+// which browsers honour anywhere near the start.  An append keeps the
+// earlier file's bytes and writes only the new text, in the file's own
+// encoding, at the end or over the closing tag of an XHTML file.
 void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
 {
     const TFreedSaveTold told(*this);
@@ -715,7 +725,7 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     std::string_view body = doc;
     // An XHTML file is one XML document: what is appended to one goes inside
     // its root, before its closing tag, without a second document head.
-    const bool intoRoot = xhtml && old.HasText && old.CloseAt != std::string::npos;
+    const bool intoRoot = xhtml && old.HasText && old.Closed;
     if (intoRoot) {
         const size_t open = body.find("<html");
         if (open != std::string_view::npos) body.remove_prefix(body.find('\n', open) + 1);
@@ -726,40 +736,12 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     // would stand in the middle of the file: it is written only at the start.
     if (xhtml && (old.HasText || !lead.empty()) && body.starts_with(kXMLDeclaration))
         body.remove_prefix(kXMLDeclaration.size());
-    if (!xhtml) lead += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n";
+    const TTextForm form = old.HasText ? old.Form : TTextForm::UTF8;
+    if (!xhtml)
+        lead += std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") + CharsetOf(form) + "\">\r\n";
     std::string trail = "\r\n" + SideFileLines(hs->FooterFile());
     if (intoRoot) trail += old.Tail;
-
-    // No reader takes an HTML document: it has no size limit, and a UTF-8
-    // one (every document the grid writes) is copied, never read whole.
-    auto writeNew = [&](rtl::TStream& out) {
-        WriteUTF8(out, lead);
-        WriteUTF8(out, body);
-        WriteUTF8(out, trail);
-    };
-    if (old.HasText && old.UTF8) {
-        // The kept part of the file is copied byte for byte ahead of the new
-        // text, and the whole replaces the file only once written: a failed
-        // append leaves the file as it was.  Open failures of a file that
-        // exists pass through as they are.
-        rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
-        const int64_t at = static_cast<int64_t>(old.MarkSize + (intoRoot ? old.CloseAt : old.TextSize));
-        rtl::WriteFileAtomic(fileName, [&](rtl::TStream& out) {
-            if (at > 0) out.CopyFrom(in, at);
-            writeNew(out);
-        });
-    } else {
-        std::unique_ptr<rtl::TAtomicFileStream> out;
-        try {
-            out = std::make_unique<rtl::TAtomicFileStream>(fileName);
-        } catch (const rtl::EFCreateError&) {
-            throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
-        }
-        if (xhtml) out->WriteString(kUTF8Mark);
-        WriteUTF8(*out, intoRoot ? std::string_view(old.Text).substr(0, old.CloseAt) : std::string_view(old.Text));
-        writeNew(*out);
-        out->Commit();
-    }
+    WriteHTMLFile(fileName, old, form, xhtml, {lead, body, trail});
     dropPictures.Dismiss();
     for (const std::string& picture : earlierPictures)
         if (std::find(FHTMLImagesWritten.begin(), FHTMLImagesWritten.end(), picture) == FHTMLImagesWritten.end())

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "gridio/GridFiles.h"
+#include "gridio/GridTextAppend.h"
 #include "gridio/TextChars.h"
 #include "grid/ExGridRunScopes.h"
 #include "platform/gui/Forms.h"
@@ -22,357 +23,6 @@
 #include "platform/rtl/TextFiles.h"
 
 namespace gridio {
-
-namespace {
-
-// How a text file's bytes are encoded, as far as an append needs it.
-enum class TTextForm { UTF8, UTF8Marked, UTF16LE, UTF16BE, Windows1252 };
-
-TTextForm TextFormOf(std::string_view bytes, const std::string& text)
-{
-    if (bytes.starts_with("\xFF\xFE")) return TTextForm::UTF16LE;
-    if (bytes.starts_with("\xFE\xFF")) return TTextForm::UTF16BE;
-    if (bytes.starts_with("\xEF\xBB\xBF")) return TTextForm::UTF8Marked;
-    // Unmarked bytes decode to themselves exactly when they are UTF-8.
-    return text == bytes ? TTextForm::UTF8 : TTextForm::Windows1252;
-}
-
-// The first line end of text; CR LF for a text without one.
-std::string LineEndOf(const std::string& text)
-{
-    const size_t at = text.find_first_of("\r\n");
-    if (at == std::string::npos || text.compare(at, 2, "\r\n") == 0) return "\r\n";
-    return text.substr(at, 1);
-}
-
-std::string EncodedIn(TTextForm form, const std::string& text, const std::string& fileName)
-{
-    switch (form) {
-    case TTextForm::UTF16LE:
-    case TTextForm::UTF16BE: {
-        std::string b = rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeUTF16LE).substr(2);
-        if (form == TTextForm::UTF16BE)
-            for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
-        return b;
-    }
-    case TTextForm::Windows1252: {
-        std::string b = rtl::UTF8ToCodePage(text, 1252);
-        if (rtl::CodePageToUTF8(b, 1252) != text)
-            throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
-                                      ": its Windows-1252 text cannot hold every character of the grid");
-        return b;
-    }
-    default: return rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeAnsi);
-    }
-}
-
-// The form an 8-bit (OEM) append writes in: a file with a byte-order mark
-// keeps its encoding; one without is read as the ANSI page's bytes, so the
-// new lines go in that page.  Unmarked UTF-8 holding more than ASCII would
-// then mix two encodings (and read back changed): it is refused.
-TTextForm EightBitFormOf(TTextForm form, std::string_view bytes, const std::string& fileName)
-{
-    if (form != TTextForm::UTF8 && form != TTextForm::Windows1252) return form;
-    if (form == TTextForm::UTF8 && std::any_of(bytes.begin(), bytes.end(), [](char ch) { return ch & 0x80; }))
-        throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
-                                  ": its UTF-8 text without a byte-order mark cannot take 8-bit (OEM) lines");
-    return TTextForm::Windows1252;
-}
-
-bool IsUTF16(TTextForm form) { return form == TTextForm::UTF16LE || form == TTextForm::UTF16BE; }
-
-// A UTF-16 file of odd length has its last code unit cut in half, one
-// ending in a lone high surrogate (D800-DBFF) its last character: lines
-// written behind an odd byte would read back as one cell of other
-// characters, behind the surrogate the first would start with a broken
-// one.  Either append is refused.  lastUnit is the file's last code unit
-// (0 for none).
-void CheckWholeUnits(TTextForm form, int64_t bytes, char32_t lastUnit, const std::string& fileName)
-{
-    if (IsUTF16(form) && (bytes % 2 != 0 || (lastUnit >= 0xD800 && lastUnit <= 0xDBFF)))
-        throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
-                                  ": its UTF-16 text ends in half a character (the file is cut short)");
-}
-
-// The last code unit of UTF-16 bytes of even length after their mark (0 for none).
-char32_t LastUTF16Unit(TTextForm form, std::string_view bytes)
-{
-    if (!IsUTF16(form) || bytes.size() < 4 || bytes.size() % 2 != 0) return 0;
-    const auto first = static_cast<uint8_t>(bytes[bytes.size() - 2]), second = static_cast<uint8_t>(bytes.back());
-    return form == TTextForm::UTF16LE ? first | (second << 8) : (first << 8) | second;
-}
-
-} // namespace
-
-void CheckAppendWholeUnits(const std::string& fileName, std::string_view earlier)
-{
-    // The form's mark is what counts here: the text to tell UTF-8 from
-    // Windows-1252 is not needed.
-    const TTextForm form = TextFormOf(earlier, std::string());
-    CheckWholeUnits(form, static_cast<int64_t>(earlier.size()), LastUTF16Unit(form, earlier), fileName);
-}
-
-std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
-                                  const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding, bool eightBit)
-{
-    CheckAppendWholeUnits(fileName, earlier);
-    const std::string text = rtl::DecodeTextFileBytes(earlier);
-    if (text.empty()) {
-        std::string joined;
-        for (const std::string& l : lines) joined += l + "\r\n";
-        return eightBit ? EncodedIn(TTextForm::Windows1252, joined, fileName) : rtl::EncodeTextFileBytes(joined, encoding);
-    }
-    TTextForm form = TextFormOf(earlier, text);
-    if (eightBit) form = EightBitFormOf(form, earlier, fileName);
-    const std::string end = LineEndOf(text);
-    std::string added = text.back() == '\r' || text.back() == '\n' ? "" : end;
-    for (const std::string& l : lines) added += l + end;
-    return earlier + EncodedIn(form, added, fileName);
-}
-
-namespace {
-
-// What an append needs of a text file: whether it holds text, the form and
-// first line end of that text, and whether it ends with a line end -- as
-// AppendedTextFileBytes finds them in the decoded text, found here in one
-// pass over pieces of the bytes.
-class TEarlierTextScan {
-public:
-    bool Empty() const { return FEmpty; }
-    TTextForm Form() const { return FForm; }
-    std::string LineEnd() const { return FLineEnd.empty() ? (FPendingCR ? "\r" : "\r\n") : FLineEnd; }
-    bool EndsWithLineEnd() const { return FLast == '\r' || FLast == '\n'; }
-    // The last code unit of UTF-16 text (0 for none).
-    char32_t LastUnit() const { return IsUTF16(FForm) ? FLast : 0; }
-
-    void Scan(rtl::TStream& file)
-    {
-        std::string piece;
-        bool head = true;
-        while (!(piece = ReadPiece(file)).empty()) {
-            std::string_view rest = piece;
-            if (head) rest.remove_prefix(Mark(rest));
-            head = false;
-            if (IsUTF16(FForm)) ScanUnits(rest);
-            else ScanBytes(rest);
-        }
-        // An incomplete sequence at the end is not UTF-8.
-        if (FForm == TTextForm::UTF8 && !FCarry.empty()) FForm = TTextForm::Windows1252;
-    }
-
-private:
-    static constexpr int64_t kPiece = int64_t{1} << 20;
-
-    static std::string ReadPiece(rtl::TStream& file)
-    {
-        std::string piece(static_cast<size_t>(kPiece), '\0');
-        const int64_t got = file.ReadUpTo(piece.data(), kPiece);
-        piece.resize(static_cast<size_t>(got));
-        return piece;
-    }
-
-    // The byte-order mark's length; sets the form it names.
-    size_t Mark(std::string_view bytes)
-    {
-        if (bytes.starts_with("\xFF\xFE")) return FForm = TTextForm::UTF16LE, 2;
-        if (bytes.starts_with("\xFE\xFF")) return FForm = TTextForm::UTF16BE, 2;
-        if (bytes.starts_with("\xEF\xBB\xBF")) return FForm = TTextForm::UTF8Marked, 3;
-        return 0;
-    }
-
-    void Character(char32_t ch)
-    {
-        FEmpty = false;
-        if (FPendingCR) {
-            FLineEnd = ch == '\n' ? "\r\n" : "\r";
-            FPendingCR = false;
-        } else if (FLineEnd.empty() && ch == '\r') {
-            FPendingCR = true;
-        } else if (FLineEnd.empty() && ch == '\n') {
-            FLineEnd = "\n";
-        }
-        FLast = ch;
-    }
-
-    void ScanUnits(std::string_view bytes)
-    {
-        const std::string joined = FCarry + std::string(bytes);
-        const bool little = FForm == TTextForm::UTF16LE;
-        size_t i = 0;
-        for (; i + 1 < joined.size(); i += 2) {
-            const auto lo = static_cast<uint8_t>(joined[little ? i : i + 1]);
-            const auto hi = static_cast<uint8_t>(joined[little ? i + 1 : i]);
-            Character(static_cast<char32_t>(lo | (hi << 8)));
-        }
-        FCarry = joined.substr(i);  // an odd byte at the very end is dropped, as the decoder drops it
-    }
-
-    void ScanBytes(std::string_view bytes)
-    {
-        NoteLineEnds(bytes);
-        if (FForm == TTextForm::UTF8) CheckUTF8(bytes);
-    }
-
-    // As Character of each byte: CR and LF are the same bytes in UTF-8 and
-    // Windows-1252, and no UTF-8 sequence holds them.  Only the first line
-    // end is looked for.
-    void NoteLineEnds(std::string_view bytes)
-    {
-        if (bytes.empty()) return;
-        FEmpty = false;
-        FLast = static_cast<unsigned char>(bytes.back());
-        if (!FLineEnd.empty()) return;
-        if (FPendingCR) {
-            FLineEnd = bytes.front() == '\n' ? "\r\n" : "\r";
-            FPendingCR = false;
-            return;
-        }
-        const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
-        const size_t crAt = cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
-        const void* lf = std::memchr(bytes.data(), '\n', crAt);
-        if (lf) FLineEnd = "\n";
-        else if (crAt + 1 < bytes.size()) FLineEnd = bytes[crAt + 1] == '\n' ? "\r\n" : "\r";
-        else if (crAt + 1 == bytes.size()) FPendingCR = true;
-    }
-
-    // Unmarked bytes are UTF-8 when well formed.  A sequence cut by the
-    // piece's end is completed from the next piece's first bytes.
-    void CheckUTF8(std::string_view bytes)
-    {
-        size_t done = 0;
-        if (!FCarry.empty()) {
-            while (done < bytes.size() && done < 3 && (static_cast<uint8_t>(bytes[done]) & 0xC0) == 0x80) ++done;
-            FCarry.append(bytes.substr(0, done));
-            const bool whole = WellFormedUTF8(FCarry);
-            FCarry.clear();
-            if (!whole) return void(FForm = TTextForm::Windows1252);
-        }
-        const std::string_view rest = bytes.substr(done);
-        const size_t keep = CutSequenceStart(rest);
-        FCarry.assign(rest.substr(keep));
-        if (!WellFormedUTF8(rest.substr(0, keep))) FForm = TTextForm::Windows1252;
-    }
-
-    // rtl::IsWellFormedUTF8's rule, with runs of ASCII passed over a word
-    // at a time and each other sequence checked by that rule.
-    static bool WellFormedUTF8(std::string_view s)
-    {
-        size_t i = 0;
-        while (i < s.size()) {
-            uint64_t w;
-            if (i + 8 <= s.size() && (std::memcpy(&w, s.data() + i, 8), (w & 0x8080808080808080ull) == 0)) {
-                i += 8;
-                continue;
-            }
-            const auto b = static_cast<uint8_t>(s[i]);
-            const size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            if (len > s.size() - i || (b >= 0x80 && !rtl::IsWellFormedUTF8(s.substr(i, len), false))) return false;
-            i += len;
-        }
-        return true;
-    }
-
-    // Where a UTF-8 sequence that the bytes' end cuts short starts
-    // (bytes.size() when none is).
-    static size_t CutSequenceStart(std::string_view bytes)
-    {
-        const size_t n = bytes.size();
-        for (size_t back = 1; back <= std::min<size_t>(3, n); ++back) {
-            const auto b = static_cast<uint8_t>(bytes[n - back]);
-            if ((b & 0xC0) == 0x80) continue;
-            const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            return need > back ? n - back : n;
-        }
-        return n;
-    }
-
-    bool FEmpty = true;
-    TTextForm FForm = TTextForm::UTF8;
-    std::string FLineEnd;
-    bool FPendingCR = false;
-    char32_t FLast = 0;
-    std::string FCarry;
-};
-
-// Writes text in form, in pieces of about a megabyte.
-class TEncodedTextWriter {
-public:
-    TEncodedTextWriter(rtl::TStream& out, TTextForm form, const std::string& fileName)
-        : FOut(out), FForm(form), FFileName(fileName) {}
-    void Add(const std::string& text)
-    {
-        FText += text;
-        if (FText.size() >= (size_t{1} << 20)) Flush();
-    }
-    void Flush()
-    {
-        FOut.WriteString(EncodedIn(FForm, FText, FFileName));
-        FText.clear();
-    }
-
-private:
-    rtl::TStream& FOut;
-    TTextForm FForm;
-    const std::string& FFileName;
-    std::string FText;
-};
-
-// The file a text export writes, with the earlier file of an append opened
-// and scanned up front (a folder or device raises before the export runs).
-// The earlier bytes are copied piece by piece, never held whole: a text
-// export without a reader takes a file of any size.
-class TTextFileBehind {
-public:
-    TTextFileBehind(const std::string& fileName, bool append) : FFileName(fileName)
-    {
-        if (!append || !rtl::FileExists(fileName)) return;
-        FEarlierFile = std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
-        FEarlier.Scan(*FEarlierFile);
-        CheckWholeUnits(FEarlier.Form(), FEarlierFile->Size(), FEarlier.LastUnit(), fileName);
-    }
-
-    // Writes the lines behind the earlier text, in its form and with its
-    // line ends, or as a new file in encoding when there is no earlier
-    // text; the file is replaced only when the whole of it is written.
-    void Write(const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding)
-    {
-        rtl::WriteFileAtomic(FFileName, [&](rtl::TStream& out) {
-            if (FEarlier.Empty()) WriteNew(out, lines, encoding);
-            else WriteBehindEarlier(out, lines);
-        });
-    }
-
-private:
-    // As WriteGridTextLines writes it: UTF-16 after its mark, else the system page.
-    void WriteNew(rtl::TStream& out, const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding)
-    {
-        const bool wide = encoding == rtl::TTextFileEncoding::tfeUTF16LE;
-        if (wide) out.WriteString("\xFF\xFE");
-        TEncodedTextWriter text(out, wide ? TTextForm::UTF16LE : TTextForm::UTF8, FFileName);
-        for (const std::string& l : lines) text.Add(l + "\r\n");
-        text.Flush();
-    }
-
-    void WriteBehindEarlier(rtl::TStream& out, const std::vector<std::string>& lines)
-    {
-        FEarlierFile->SetPosition(0);
-        // A failed read raises: the earlier lines are never cut short.
-        std::string piece(size_t{1} << 20, '\0');
-        for (int64_t n; (n = FEarlierFile->ReadUpTo(piece.data(), static_cast<int64_t>(piece.size()))) > 0;)
-            out.WriteBuffer(piece.data(), n);
-        const std::string end = FEarlier.LineEnd();
-        TEncodedTextWriter text(out, FEarlier.Form(), FFileName);
-        if (!FEarlier.EndsWithLineEnd()) text.Add(end);
-        for (const std::string& l : lines) text.Add(l + end);
-        text.Flush();
-    }
-
-    const std::string& FFileName;
-    std::unique_ptr<rtl::TFileStream> FEarlierFile;
-    TEarlierTextScan FEarlier;
-};
-
-} // namespace
 
 // ------------------------------------------------------------- progress
 
@@ -485,6 +135,48 @@ private:
     std::string FBytes;
 };
 
+// Whether a native stream line after the header belongs to the grid, as
+// its reader takes it: a width line ("cw"), or one that begins with two
+// comma-terminated fields.
+bool IsGridLine(std::string_view line)
+{
+    if (line.starts_with("cw")) return true;
+    const size_t a = line.find(',');
+    if (a == std::string_view::npos || a == 0) return false;
+    const size_t b = line.find(',', a + 1);
+    return b != std::string_view::npos && b > a + 1;
+}
+
+// Whether the piece a stream ends in could be a line the writer writes,
+// cut before its line end: a prefix of "cw <column>,<width>" or of
+// "<column>,<row>," (a longer one holds its two fields and is a grid line).
+bool CouldBeCutGridLine(std::string_view piece)
+{
+    if (piece.empty()) return false;  // the writer writes no empty line
+    size_t at = 0;
+    const auto digits = [&](bool sign) {
+        if (sign && at < piece.size() && piece[at] == '-') ++at;
+        while (at < piece.size() && piece[at] >= '0' && piece[at] <= '9') ++at;
+    };
+    const auto take = [&](std::string_view what) {
+        const size_t n = std::min(what.size(), piece.size() - at);
+        if (piece.substr(at, n) != what.substr(0, n)) return false;
+        at += n;
+        return n == what.size();
+    };
+    if (piece.starts_with("c")) {
+        if (!take("cw ")) return at == piece.size();
+        digits(false);
+        if (at < piece.size() && !take(",")) return false;
+        digits(true);
+        return at == piece.size();
+    }
+    digits(true);
+    if (at < piece.size() && !take(",")) return false;
+    digits(true);
+    return at == piece.size();
+}
+
 // Reads lines of UTF-16 LE code units from the stream's position in blocks:
 // code units up to the first 13, the 13 and the unit after it dropped.
 // Position() is where the next line starts; Sync() sets the stream there.
@@ -505,8 +197,12 @@ public:
         FEnded = false;
         while (Next(u)) {
             any = true;
-            // A line beyond the limit is refused before more of it is held.
-            if (++units > kMaxGridTextLineBytes + kMaxGridLineOverhead) CheckGridLineLimit(2 * units, FLine);
+            // A grid line beyond the limit is refused before more of it is
+            // held; data behind the grid is left unread from here on.
+            if (++units > kMaxGridTextLineBytes + kMaxGridLineOverhead) {
+                if (FLine > 1 && !IsGridLine(line)) break;
+                CheckGridLineLimit(2 * units, FLine);
+            }
             if (u == 13) {
                 FEnded = Next(u) && u == 10;
                 break;
@@ -528,6 +224,8 @@ public:
     bool Exhausted() const { return FEnd && FAt + 2 > FBuf.size(); }
     // Whether the stream ends in half a code unit (once Exhausted).
     bool HalfUnitLeft() const { return FEnd && FBuf.size() - FAt == 1; }
+    // That half code unit's byte, as text.
+    std::string HalfUnit() const { return FBuf.substr(FAt, 1); }
     size_t LineNumber() const { return FLine; }
 
 private:
@@ -1055,6 +753,16 @@ std::pair<int, int> NativeWidth(const std::string& line)
     return {i, w};
 }
 
+// Raises for a grid of a negative count or more columns, rows or cells
+// than a file may ask for: both native readers check their header so.
+void CheckGridFileCounts(int64_t cols, int64_t rows)
+{
+    if (cols < 0 || rows < 0)
+        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + std::to_string(cols) + " x " +
+                                  std::to_string(rows) + " cells");
+    CheckGridFileLimits(cols, rows);
+}
+
 // The native file's header: its column and row counts.
 std::pair<int, int> NativeHeader(const std::string& line)
 {
@@ -1070,7 +778,7 @@ void CheckNativeHeaderLimits(const std::string& line)
 {
     const auto [nc, nr] = NativeHeader(line);
     try {
-        CheckGridFileLimits(nc, nr);
+        CheckGridFileCounts(nc, nr);
     } catch (const grid::ZEziDoroZezuz&) {
         const size_t comma = line.find(',');
         const std::string rows = comma == std::string::npos ? "0" : LenientNumberText(line.substr(comma + 1));
@@ -1083,8 +791,8 @@ void CheckNativeHeaderLimits(const std::string& line)
 
 namespace {
 
-// The header and every cell line against the limits, before the grid
-// changes: a cell the writer would have refused refuses the file (it is
+// The header, every width and every cell line against the limits, before
+// the grid changes: a cell the writer would have refused refuses the file (it is
 // never dropped without a word).
 void CheckNativeFileLimits(const std::vector<std::string>& lines)
 {
@@ -1093,6 +801,7 @@ void CheckNativeFileLimits(const std::vector<std::string>& lines)
     }
     for (size_t k = 1; k < lines.size(); ++k) {
         const std::string& line = lines[k];
+        if (line.starts_with("cw")) CheckGridExtent(NativeWidth(line).second);
         if (line.size() <= kMaxGridTextLineBytes) continue;
         if (line.rfind("cw", 0) != 0) {
             const size_t a = line.find(',');
@@ -1133,7 +842,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         }
         if (line.rfind("cw", 0) == 0) {
             const auto [i, w] = NativeWidth(line);
-            if (i >= 0 && w <= kMaxGridFileExtent && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
+            if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
             if (!GridAlive()) return;
             continue;
         }
@@ -1196,9 +905,30 @@ struct TStreamContent {
     std::vector<TCell> Cells;  // relative to the save start
 };
 
-// Reads the grid's lines; stops in front of the first line that does not
-// begin with two comma-terminated fields and has its line end.  Malformed numbers raise
-// EConvertError, a stream cut short ZEziDoroZezuz.
+// The header's counts; a negative one is refused as the file reader
+// refuses it.
+void ReadStreamHeader(const std::string& line, TStreamContent& content)
+{
+    const size_t comma = line.find(',');
+    content.HasHeader = true;
+    content.Cols = rtl::StrToInt(line.substr(0, comma));
+    content.Rows = rtl::StrToInt(comma == std::string::npos ? std::string() : line.substr(comma + 1));
+    CheckGridFileCounts(content.Cols, content.Rows);
+}
+
+std::pair<int, int> ReadStreamWidth(const std::string& line)
+{
+    std::string rest = line.substr(std::min<size_t>(3, line.size()));
+    const size_t comma = rest.find(',');
+    const int i = rtl::StrToInt(rest.substr(0, comma));
+    const int w = rtl::StrToInt(comma == std::string::npos ? std::string() : rest.substr(comma + 1));
+    CheckGridExtent(w);
+    return {i, w};
+}
+
+// Reads the grid's lines; stops in front of the first line that is not a
+// grid line (IsGridLine), which may be data of any kind behind the grid.
+// Malformed numbers raise EConvertError, a stream cut short ZEziDoroZezuz.
 TStreamContent ReadStreamContent(rtl::TStream& stream)
 {
     TStreamContent content;
@@ -1206,9 +936,11 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
     std::string line;
     // A stream cut short is refused, not loaded as the cells before the
     // cut: one at its end holds no header (the writer always writes one),
-    // and a line the stream ends in without its line end, or half a code
-    // unit at the end, was cut inside (the writer ends every line).  A cut
-    // right after a line end leaves nothing the format could tell.
+    // and a grid line the stream ends in without its line end was cut
+    // inside (the writer ends every line).  Data behind the grid may end
+    // without a line end: only a last piece that could begin a grid line,
+    // or half a code unit that could, counts as cut.  A cut right after a
+    // line end leaves nothing the format could tell.
     auto cutShort = [&in] {
         throw grid::ZEziDoroZezuz("Invalid grid stream: the stream ends inside line " +
                                   std::to_string(in.LineNumber()));
@@ -1216,39 +948,26 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
     if (!in.ReadLine(line))
         throw grid::ZEziDoroZezuz("Invalid grid stream: the stream holds no grid");
     if (!in.Ended()) cutShort();
-    if (!line.empty()) {
-        const size_t comma = line.find(',');
-        content.HasHeader = true;
-        content.Cols = rtl::StrToInt(line.substr(0, comma));
-        content.Rows = rtl::StrToInt(comma == std::string::npos ? std::string() : line.substr(comma + 1));
-        CheckGridFileLimits(content.Cols, content.Rows);
-    }
+    if (!line.empty()) ReadStreamHeader(line, content);
     for (;;) {
         const int64_t pos = in.Position();
         if (!in.ReadLine(line)) {
-            if (in.HalfUnitLeft()) cutShort();
+            if (in.HalfUnitLeft() && CouldBeCutGridLine(in.HalfUnit())) cutShort();
             in.Sync();
             break;
         }
-        if (line.rfind("cw", 0) == 0) {
-            if (!in.Ended()) cutShort();
-            std::string rest = line.substr(std::min<size_t>(3, line.size()));
-            const size_t comma = rest.find(',');
-            const int i = rtl::StrToInt(rest.substr(0, comma));
-            const int w = rtl::StrToInt(comma == std::string::npos ? std::string() : rest.substr(comma + 1));
-            CheckGridExtent(w);
-            content.Widths.emplace_back(i, w);
-            continue;
-        }
-        const std::string cf = gridbase::CutLeadingField(line, ",");
-        const std::string rf = cf.empty() ? std::string() : gridbase::CutLeadingField(line, ",");
-        if (cf.empty() || rf.empty()) {
-            // Data behind the grid begins with a whole line: a line the
-            // stream ends in may be a cell line cut in its first fields.
-            if (!in.Ended() && in.Exhausted()) cutShort();
+        if (!IsGridLine(line)) {
+            if (!in.Ended() && in.Exhausted() && CouldBeCutGridLine(line)) cutShort();
             stream.SetPosition(pos);
             break;
         }
+        if (line.starts_with("cw")) {
+            if (!in.Ended()) cutShort();
+            content.Widths.push_back(ReadStreamWidth(line));
+            continue;
+        }
+        const std::string cf = gridbase::CutLeadingField(line, ",");
+        const std::string rf = gridbase::CutLeadingField(line, ",");
         CheckGridCellText(line.size());
         if (!in.Ended()) cutShort();
         content.Cells.push_back({rtl::StrToInt(cf), rtl::StrToInt(rf), std::move(line)});

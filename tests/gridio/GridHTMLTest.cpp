@@ -578,10 +578,9 @@ TEST_F(HTMLFixture, PictureURLsAndEarlierPicturesWhateverThePathsSpelling)
     }
 }
 
-// Appending keeps what the file held: a UTF-8 file gets the new table
-// behind its bytes as they are; a file in the Windows code page of older
-// files is written again in UTF-8, its accented text unchanged, so that the
-// whole file matches the charset the export declares.
+// Appending keeps what the file held: the new table goes behind its bytes
+// as they are, in the file's own encoding (UTF-8, the Windows code page of
+// older files, UTF-16), and in XHTML over the closing tag of its root.
 TEST_F(HTMLFixture, AppendKeepsTheFilesText)
 {
     const auto dir = tectest::ScratchDir("gridio-html-append");
@@ -597,11 +596,35 @@ TEST_F(HTMLFixture, AppendKeepsTheFilesText)
     EXPECT_EQ(text.rfind("<p>caf\xC3\xA9</p>\r\n<meta", 0), 0u) << text;
     EXPECT_NE(text.find(">\xCE\xB1\xCE\xB2</td>"), std::string::npos);
 
+    // An 8-bit file keeps its bytes and takes the document as 8-bit text,
+    // naming that charset; a cell 8-bit text cannot hold refuses the append.
     write("<p>caf\xE9</p>\r\n");
+    EXPECT_THROW(TGridFiles(*G).AppendToHTML(file), ZEziDoroZezuz);
+    EXPECT_EQ(tectest::ReadText(file), "<p>caf\xE9</p>\r\n");
+    G->SetCells(1, 1, "\xC3\xA0");
     TGridFiles(*G).AppendToHTML(file);
     text = tectest::ReadText(file);
-    EXPECT_EQ(text.rfind("<p>caf\xC3\xA9</p>\r\n<meta", 0), 0u) << text;
-    EXPECT_NE(text.find(">\xCE\xB1\xCE\xB2</td>"), std::string::npos);
+    EXPECT_EQ(text.rfind("<p>caf\xE9</p>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">", 0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(">\xE0</td>"), std::string::npos);
+
+    const auto wide = [](std::string_view ascii) {
+        std::string w;
+        for (char ch : ascii) w += std::string{ch, '\0'};
+        return w;
+    };
+    G->HTMLSettings()->SetXHTML(true);
+    const std::string earlier = "\xFF\xFE" + wide("<html><p>x</p>\r\n</html>\r\n");
+    write(earlier);
+    TGridFiles(*G).AppendToHTML(file);
+    text = tectest::ReadText(file);
+    const size_t close = earlier.find(wide("</html>"));
+    EXPECT_EQ(text.substr(0, close), earlier.substr(0, close));
+    EXPECT_EQ(text.size() % 2, 0u);
+    EXPECT_EQ(text.find(wide("</html>")), text.size() - wide("</html>\r\n").size());
+    EXPECT_NE(text.find(wide("<table")), std::string::npos);
+    EXPECT_NE(text.find(wide(">") + std::string("\xE0\0", 2) + wide("</td>")), std::string::npos);
 }
 
 // In plain HTML a link over two lines keeps its markup out of the address:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -213,6 +214,97 @@ TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndChangesNothing)
     }
 }
 
+// The native file and stream readers refuse the same headers and widths
+// with the same message, the grid left as it was: a negative count (the
+// file reader loaded "-1,3" as one column) and a width over the limit (the
+// file reader dropped it without a word).
+TEST_F(NativeFixture, BothReadersRefuseNegativeCountsAndWidthsOverTheLimit)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"-1,3\r\n", "Invalid grid file: a grid of -1 x 3 cells"},
+        {"3,-2\r\n", "Invalid grid file: a grid of 3 x -2 cells"},
+        {"3,3\r\ncw 1,5000000\r\n", "Invalid grid file: a column width or row height of 5000000 pixels, more than 1048576"},
+    };
+    const auto refusal = [](const std::function<void()>& load) {
+        try {
+            load();
+        } catch (const grid::ZEziDoroZezuz& e) {
+            return e.Message();
+        }
+        return std::string("loaded");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        H->SetCells(1, 1, "before");
+        const std::string file = File("header.grd");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        EXPECT_EQ(refusal([&] { TGridFiles(*H).LoadFromFile(file); }), c.message);
+        std::string wide;
+        for (const char ch : std::string(c.text)) wide += std::string{ch, '\0'};
+        rtl::TMemoryStream s;
+        s.WriteString(wide);
+        s.SetPosition(0);
+        EXPECT_EQ(refusal([&] { TGridFiles(*H).LoadFromStream(s); }), c.message);
+        EXPECT_EQ(H->Cells(1, 1), "before");
+        EXPECT_EQ(H->ColCount(), 5);
+        EXPECT_EQ(H->RowCount(), 6);
+    }
+}
+
+// Data of any kind may follow the grid in a stream, with or without a line
+// end: the grid loads whole and the stream is left where that data starts,
+// for the next reader (data without a line end refused the whole grid as
+// a stream cut short).
+TEST_F(NativeFixture, DataBehindTheGridIsLeftForTheNextReader)
+{
+    G->SetCells(1, 1, "first");
+    G->SetCells(3, 4, "last cell");
+    const auto bytesOf = [](const std::function<void(rtl::TStream&)>& save) {
+        rtl::TMemoryStream s;
+        save(s);
+        return std::string(s.View());
+    };
+    const std::string grid = bytesOf([&](rtl::TStream& s) { TGridFiles(*G).SaveToStream(s); });
+    TExStringGrid* other = new TExStringGrid(&Form);
+    other->SetColCount(3);
+    other->SetRowCount(3);
+    other->SetCells(2, 2, "behind");
+    TExStringGrid* next = new TExStringGrid(&Form);
+    const struct {
+        const char* name;
+        std::string behind;
+        std::function<void(rtl::TStream&)> readNext;  // reads it back into next
+    } cases[] = {
+        {"a binary cell stream", bytesOf([&](rtl::TStream& s) { gridio::SaveToBinStream(*other, s); }),
+         [&](rtl::TStream& s) { gridio::LoadFromBinStream(*next, s); }},
+        {"another native grid", bytesOf([&](rtl::TStream& s) { TGridFiles(*other).SaveToStream(s); }),
+         [&](rtl::TStream& s) { TGridFiles(*next).LoadFromStream(s); }},
+        {"raw bytes", std::string("\x01\x02\xFE\xFF", 4), nullptr},
+        {"UTF-16 text without a line end", std::string("X\0Y\0", 4), nullptr},
+        {"one odd byte", "x", nullptr},
+        {"nothing", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtl::TMemoryStream s;
+        s.WriteString("pre" + grid + c.behind);
+        s.SetPosition(3);
+        H->Clear();
+        TGridFiles(*H).LoadFromStream(s);
+        EXPECT_EQ(H->Cells(1, 1), "first");
+        EXPECT_EQ(H->Cells(3, 4), "last cell");
+        ASSERT_EQ(s.Position(), static_cast<int64_t>(3 + grid.size()));
+        if (c.readNext) {
+            c.readNext(s);
+            EXPECT_EQ(next->Cells(2, 2), "behind");
+        }
+        EXPECT_EQ(std::string(s.View()).substr(3 + grid.size()), c.behind);
+    }
+}
+
 // A stream cut short is refused with the grid and the stream's position as
 // they were: an empty one (it emptied the grid), and one cut inside its
 // header, a width line or a cell line, or inside a code unit (they loaded
@@ -227,7 +319,9 @@ TEST_F(NativeFixture, AStreamCutShortIsRefusedAndChangesNothing)
     const size_t lastLine = bytes.rfind(std::string("\n\0", 2), bytes.size() - 3) + 2;
     const size_t firstWidth = bytes.find(std::string("c\0w\0", 4));
     // The stream's bytes with one more behind them: the cuts are its starts.
-    const std::string longer = bytes + "x";
+    // Half a code unit that could begin a grid line (a digit's) counts as
+    // cut; other data behind the grid need not end in a whole unit.
+    const std::string longer = bytes + "1";
     struct Cut {
         const char* where;
         size_t size;
@@ -243,7 +337,7 @@ TEST_F(NativeFixture, AStreamCutShortIsRefusedAndChangesNothing)
                         {"inside the last line's first code unit", lastLine + 1},
                         {"before the last line end", bytes.size() - 4},
                         {"inside the last code unit", bytes.size() - 1},
-                        {"half a code unit behind the grid", bytes.size() + 1}};
+                        {"half a digit's code unit behind the grid", bytes.size() + 1}};
     for (const Cut& c : cuts) {
         SCOPED_TRACE(c.where);
         rtl::TMemoryStream s;

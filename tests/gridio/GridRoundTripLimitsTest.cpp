@@ -438,11 +438,10 @@ TEST_F(RoundTripFixture, NativeWritersNameTheCellsOwnSize)
 }
 
 // A column width or row height at the readers' limit reads back; one pixel
-// more and the writer refuses with the message the stream readers give for
-// such a file, writing nothing; the lenient native file reader skips such a
-// width and reads the rest (the writers wrote any width: the native file
-// reader dropped it without a word, the stream and cell-stream readers
-// refused what their writers had written).
+// more and the writer refuses with the message every reader gives for such
+// a file, writing nothing, and every reader refuses it with the grid left
+// as it was (the native file reader once dropped such a width without a
+// word).
 TEST_F(RoundTripFixture, ExtentLimitsAgreeBetweenWritersAndReaders)
 {
     const std::string file = File("extent");
@@ -527,14 +526,8 @@ TEST_F(RoundTripFixture, ExtentLimitsAgreeBetweenWritersAndReaders)
                         gridio::WriteWholeFile(file, bytes);
                     }
                     h->SetCellText(1, 1, "before");
-                    if (std::string(format.name) == "native file") {
-                        EXPECT_EQ(refused([&] { format.load(*h); }), "");
-                        EXPECT_EQ(h->ColWidths(2), h->DefaultColWidth());
-                        EXPECT_EQ(h->GetCellText(1, 1), "x");
-                    } else {
-                        EXPECT_EQ(refused([&] { format.load(*h); }), written);
-                        EXPECT_EQ(h->GetCellText(1, 1), "before");
-                    }
+                    EXPECT_EQ(refused([&] { format.load(*h); }), written);
+                    EXPECT_EQ(h->GetCellText(1, 1), "before");
                 }
                 delete g;
                 delete h;

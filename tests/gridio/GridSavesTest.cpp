@@ -214,3 +214,78 @@ TEST(GridSaves, FilesAWriterReadsTakeTheReadersLimit)
     }
     delete g;
 }
+
+// Every text append checks the earlier file the same way first: one whose
+// text is cut inside a character (UTF-8 with or without its mark, UTF-16
+// with an odd byte or a lone high surrogate at the end) is refused and
+// left as it was; any other keeps its bytes exactly, with the grid's text
+// behind them in the file's own encoding (an HTML append once wrote an
+// 8-bit, UTF-16 or cut UTF-8 file again in UTF-8, changing every earlier
+// character beyond ASCII).
+TEST(GridSaves, AnAppendKeepsTheEarlierBytesOrRefusesTheFile)
+{
+    gui::TForm form(nullptr);
+    auto* g = new TExStringGrid(&form);
+    g->SetColCount(2);
+    g->SetRowCount(2);
+    g->SetCells(1, 1, "caf\xC3\xA9");
+    const std::string utf8Cell = "caf\xC3\xA9", wideCell("c\0a\0f\0\xE9\0", 8), wideCellBE("\0c\0a\0f\0\xE9", 8);
+    const struct {
+        const char* name;
+        std::string earlier;
+        std::string cell;  // the cell as the appended part holds it; empty: refused
+        bool eightBit = false;
+    } files[] = {
+        {"UTF-8", "K\xC3\xB6ln \xE2\x82\xAC\r\n", utf8Cell},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFK\xC3\xB6ln\r\n", utf8Cell},
+        {"UTF-8 cut inside a character", "K\xC3\xB6ln \xE2\x82", ""},
+        {"UTF-8 with its mark cut inside a character", "\xEF\xBB\xBFK\xC3\xB6ln \xE2\x82", ""},
+        {"UTF-16 LE", std::string("\xFF\xFEK\0\xF6\0\r\0\n\0", 10), wideCell},
+        {"UTF-16 BE", std::string("\xFE\xFF\0K\0\xF6\0\r\0\n", 10), wideCellBE},
+        {"UTF-16 LE with an odd byte", std::string("\xFF\xFEK\0\xF6\0\r", 7), ""},
+        {"UTF-16 BE with an odd byte", std::string("\xFE\xFF\0K\0", 5), ""},
+        {"UTF-16 LE ending in a lone high surrogate", std::string("\xFF\xFEK\0\x3D\xD8", 6), ""},
+        {"UTF-16 BE ending in a lone high surrogate", std::string("\xFE\xFF\0K\xD8\x3D", 6), ""},
+        // (A CSV append refuses rows beyond ASCII behind 8-bit text: nothing
+        // tells whether it is OEM text.)
+        {"8-bit", "K\xF6ln caf\xE9\r\n", "caf\xE9", true},
+        // A last byte that would begin a UTF-8 sequence, behind ASCII only:
+        // 8-bit text as much as cut UTF-8, taken as 8-bit.
+        {"8-bit ending in a high byte", "caf\xE9", "caf\xE9", true},
+    };
+    const auto dir = tectest::ScratchDir("gridio-append-earlier");
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> append;
+        bool csv = false;
+    } appends[] = {
+        {"AppendToCSV", [&](const std::string& f) { TGridFiles(*g).AppendToCSV(f, false); }, true},
+        {"AppendToCSV (Unicode)", [&](const std::string& f) { TGridFiles(*g).AppendToCSV(f, true); }, true},
+        {"AppendToASCII", [&](const std::string& f) { TGridFiles(*g).AppendToASCII(f, false); }},
+        {"AppendToHTML", [&](const std::string& f) { TGridFiles(*g).AppendToHTML(f); }},
+    };
+    for (const auto& a : appends)
+        for (const auto& f : files) {
+            SCOPED_TRACE(std::string(a.name) + " onto " + f.name);
+            const std::string file = (dir / "earlier.txt").string();
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << f.earlier;
+            std::string refusal;
+            try {
+                a.append(file);
+            } catch (const ZEziDoroZezuz& e) {
+                refusal = e.Message();
+            }
+            const std::string now = tectest::ReadText(file);
+            if (f.cell.empty() || (a.csv && f.eightBit)) {
+                const char* why = f.cell.empty() ? "ends in half a character (the file is cut short)"
+                                                 : "may be OEM text or not";
+                EXPECT_NE(refusal.find(why), std::string::npos) << refusal;
+                EXPECT_EQ(now, f.earlier);
+            } else {
+                ASSERT_EQ(refusal, "");
+                EXPECT_EQ(now.substr(0, f.earlier.size()), f.earlier);
+                EXPECT_NE(now.find(f.cell, f.earlier.size()), std::string::npos);
+            }
+        }
+    delete g;
+}

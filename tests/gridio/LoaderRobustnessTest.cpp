@@ -420,7 +420,7 @@ TEST_F(RobustFixture, StoredLayoutsBeyondTheirLimits)
 
 // A column width or row height far beyond any screen (the grid adds them up
 // in 32 bits) refuses whatever holds it, in every reader of widths, before
-// any width changes (the lenient native file skips it); 8192 pixels are taken.
+// any width changes (the native file once skipped it); 8192 pixels are taken.
 TEST_F(RobustFixture, WidthsBeyondTheLimit)
 {
     gridio::TGridFiles files(*G);
@@ -463,8 +463,8 @@ TEST_F(RobustFixture, WidthsBeyondTheLimit)
         s.SetPosition(0);
         files.LoadFromStream(s);
     };
-    // The lenient readers skip such a width and read the rest.
-    for (const auto& read : {std::function<void(const std::string&)>(native), std::function<void(const std::string&)>(ini)})
+    // The column sizes' lenient reader skips such a width and reads the rest.
+    for (const auto& read : {std::function<void(const std::string&)>(ini)})
         for (const std::string& w : {std::string("2147483647"), std::to_string(gridio::kMaxGridFileExtent + 1)}) {
             Fill();
             for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, G->DefaultColWidth());
@@ -482,12 +482,10 @@ TEST_F(RobustFixture, WidthsBeyondTheLimit)
         SCOPED_TRACE(name);
         Fill();
         for (int c = 0; c < G->ColCount(); ++c) G->SetColWidths(c, G->DefaultColWidth());
-        if (std::string(name) != "native") {
-            EXPECT_THROW(read("2147483647"), rtl::Exception);
-            EXPECT_THROW(read(std::to_string(gridio::kMaxGridFileExtent + 1)), rtl::Exception);
-            EXPECT_EQ(G->ColWidths(0), G->DefaultColWidth());
-            EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
-        }
+        EXPECT_THROW(read("2147483647"), rtl::Exception);
+        EXPECT_THROW(read(std::to_string(gridio::kMaxGridFileExtent + 1)), rtl::Exception);
+        EXPECT_EQ(G->ColWidths(0), G->DefaultColWidth());
+        EXPECT_EQ(G->ColWidths(1), G->DefaultColWidth());
         Fill();
         read(std::to_string(gridio::kMaxGridFileExtent));
         EXPECT_EQ(G->ColWidths(1), gridio::kMaxGridFileExtent);
