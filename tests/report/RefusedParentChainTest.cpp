@@ -45,7 +45,7 @@ bool Says(TqlrReport& r, const char* file, const std::string& reason)
 }
 
 // g.xml: Page1 > B > GM "gm".  sub/p.xml inherits it and adds PM; sub/h/h.xml
-// inherits p.xml and adds HM.
+// inherits p.xml and adds HM, and a page HPage of its own holding HM2.
 struct Chain {
     TempFolder dir;
     std::string heir;
@@ -70,6 +70,7 @@ struct Chain {
         TqlrReport h(nullptr);
         h.SetParentReport(dir.Path + "sub/p.xml");
         AddMemo(h.FindObject("B"), "HM", "hm");
+        AddMemo(new TqlrMasterData(new TqlrReportPage(&h)), "HM2", "hm2")->Parent()->Parent()->SetName("HPage");
         heir = dir.Path + "sub/h/h.xml";
         h.SaveToFile(heir);
     }
