@@ -531,6 +531,12 @@ private:
     // all the same ("" when it stands): objects past the limit, or a parent
     // read without its own chain.
     std::string ReadRefusal();
+    // A line on the parent chain's read (a parent missing, refused, leading
+    // back or nested too deep): kept when the load is refused for it.
+    void AddChainError(const std::string& line);
+    // The errors of a refused load: only the chain's lines and the refusal,
+    // not what the discarded read said of the objects it read.
+    void KeepRefusalErrors(const std::string& refusal);
     bool LeadsBackToOwnFile(const std::string& value) const;
     std::string ParentFileRead(const std::string& value) const;
     // The report's inheritance, kept while its template is read anew: the
@@ -637,9 +643,14 @@ private:
     // an empty report.
     bool FLoadingParent = false;
     // See ParentObjectsUnread; FMissingParent: the file of the chain that
-    // could not be loaded, as the refusal names it.
+    // could not be loaded, as the refusal names it; FMissingParentIsFile:
+    // looked up as a file (a refused read names it by its full name), not
+    // given to OnLoadTemplate.
     bool FParentObjectsUnread = false;
     std::string FMissingParent;
+    bool FMissingParentIsFile = false;
+    // The lines AddChainError gave since the load of the report began.
+    std::set<std::string> FChainErrors;
     // The files of the parent chain as read, the parent's first, each by
     // its full name, links followed: a save into one of them would write
     // a chain its reader refuses as circular.

@@ -45,7 +45,8 @@ inline constexpr const char* kPlaceClassAttribute = "Class";
 // what names its object.
 bool HoldsChanges(const TqlrXMLItem* item);
 // How a message names an object of no name: its class (unknown for an
-// older file's element: "Inherited object") and its place.
+// older file's element: "Inherited object") and its place, each cut to its
+// first and last 100 bytes when longer.
 std::string PlaceLabel(const std::string& className, const std::string& place);
 // How a message names an object: its name; one of no name by its class and
 // its place in the parent template, or else the object it stands in.

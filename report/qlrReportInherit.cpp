@@ -489,7 +489,10 @@ void TqlrReport::KeepParentUnloaded(const std::string& value)
 {
     // The first file of the chain found missing is the one named.
     const bool beside = !OnLoadTemplate && !FFileName.empty() && !IsAbsolutePath(value);
-    if (!FParentObjectsUnread) FMissingParent = beside ? TemplateFolder(FFileName) + value : value;
+    if (!FParentObjectsUnread) {
+        FMissingParent = beside ? TemplateFolder(FFileName) + value : value;
+        FMissingParentIsFile = !OnLoadTemplate;
+    }
     FParentReportObject.reset();
     FAncestorFiles.clear();
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);
@@ -503,11 +506,11 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     const std::string key = OnLoadTemplate ? value : rtl::ExpandFileName(ParentPath(FFileName, value));
     std::vector<std::string>& chain = LoadingAncestors();
     if (std::find(chain.begin(), chain.end(), key) != chain.end()) {
-        FErrors->Add("Circular inheritance: " + value);
+        AddChainError("Circular inheritance: " + value);
         return false;
     }
     if (chain.size() >= kMaxInheritanceDepth) {
-        FErrors->Add("Inheritance nested deeper than " + std::to_string(kMaxInheritanceDepth) + " templates: " + value);
+        AddChainError("Inheritance nested deeper than " + std::to_string(kMaxInheritanceDepth) + " templates: " + value);
         return false;
     }
     chain.push_back(key);
@@ -560,7 +563,7 @@ bool TqlrReport::ReadParentTemplateWhole(const std::string& value)
         throw;
     }
     const bool circular = templateRead && !ParentChainUnread() && LeadsBackToOwnFile(value);
-    if (circular) FErrors->Add("Circular inheritance: " + value);
+    if (circular) AddChainError("Circular inheritance: " + value);
     const bool read = templateRead && !ParentChainUnread() && !circular;
     if (!read) PutBackTemplate(kept);
     return read;
@@ -609,7 +612,7 @@ bool TqlrReport::ReadParentTemplate(const std::string& value)
     if (OnLoadTemplate) return ReadThroughHandler(value);
     const std::string path = ParentPath(FFileName, value);
     if (!rtl::FileExists(path)) {
-        FErrors->Add("Parent report not found: " + value);
+        AddChainError("Parent report not found: " + value);
         return false;
     }
     // The chain below the parent is the parent's own to name.
@@ -627,7 +630,7 @@ void TqlrReport::NoteParentNotLoaded(const std::string& value)
     std::string reason;
     for (int i = 0; i < FErrors->Count(); ++i) reason += (reason.empty() ? ": " : "; ") + FErrors->Strings(i);
     FErrors->Clear();
-    FErrors->Add("Parent report not loaded: " + value + reason);
+    AddChainError("Parent report not loaded: " + value + reason);
 }
 
 // The handler's parent counts as read only where it read a template into
@@ -645,7 +648,7 @@ bool TqlrReport::ReadThroughHandler(const std::string& value)
         return false;
     }
     if (FTemplateRead && !Objects().empty()) return true;
-    FErrors->Add("Parent report not found: " + value);
+    AddChainError("Parent report not found: " + value);
     return false;
 }
 

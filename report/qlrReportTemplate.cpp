@@ -215,8 +215,21 @@ std::string TqlrReport::ReadRefusal()
     // chain cannot be read, and the heir is not opened without them.
     if (FParentReportObject && FParentObjectsUnread)
         return "The report was not loaded: its parent report chain could not be read up to \"" +
-               rtl::ExpandFileName(FMissingParent) + "\"";
+               (FMissingParentIsFile ? rtl::ExpandFileName(FMissingParent) : FMissingParent) + "\"";
     return {};
+}
+
+void TqlrReport::AddChainError(const std::string& line)
+{
+    FErrors->Add(line);
+    FChainErrors.insert(line);
+}
+
+void TqlrReport::KeepRefusalErrors(const std::string& refusal)
+{
+    for (int i = FErrors->Count() - 1; i >= 0; --i)
+        if (!FChainErrors.count(FErrors->Strings(i))) FErrors->Delete(i);
+    FErrors->Add(refusal);
 }
 
 // A template's root names a report class, or "inherited" for a report
@@ -243,6 +256,7 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
         return;
     }
     FErrors->Clear();
+    if (!FLoadingParent) FChainErrors.clear();
     FLoadRefused = false;
     const auto* file = dynamic_cast<const rtl::TFileStream*>(&source);
     const std::string readFrom = file ? rtl::ExpandFileName(file->FileName()) : std::string();
@@ -318,14 +332,14 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
         TqlrComponent::LoadFromStream(stream);
     } catch (...) {
         if (FLoadingParent) throw;
-        FErrors->Add(wasDecrypted ? std::string("Invalid password") : FailureText());
+        KeepRefusalErrors(wasDecrypted ? std::string("Invalid password") : FailureText());
         PutBackTemplate(kept);
         FReportOptions->Password = password;
         FLoadRefused = true;
     }
     if (!FLoadRefused && !FLoadingParent) {
         if (const std::string refusal = ReadRefusal(); !refusal.empty()) {
-            FErrors->Add(refusal);
+            KeepRefusalErrors(refusal);
             PutBackTemplate(kept);
             FReportOptions->Password = password;
             FLoadRefused = true;

@@ -704,13 +704,28 @@ bool StartsNamedReference(std::string_view s)
            s.starts_with("&apos;");
 }
 
+// A character reference is "&#", ASCII decimal digits and ";", naming a
+// character other than NUL and a surrogate; its length in s, 0 when s
+// starts with none.
+std::size_t ScalarReference(std::string_view s, char32_t& code)
+{
+    if (!s.starts_with("&#")) return 0;
+    std::size_t at = 2;
+    uint32_t value = 0;
+    for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at) {
+        value = value * 10 + static_cast<uint32_t>(s[at] - '0');
+        if (value > 0x10FFFF) return 0;
+    }
+    if (at == 2 || at >= s.size() || s[at] != ';') return 0;
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    code = value;
+    return at + 1;
+}
+
 bool StartsScalarReference(std::string_view s)
 {
-    const std::size_t semi = s.find(';');
-    int32_t code = 0;
-    if (!s.starts_with("&#") || semi == std::string_view::npos || !rtl::TryStrToInt(s.substr(2, semi - 2), code))
-        return false;
-    return code >= 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    char32_t code = 0;
+    return ScalarReference(s, code) > 0;
 }
 
 } // namespace
@@ -728,22 +743,12 @@ std::string XMLToStr(std::string_view s)
             continue;
         }
         std::string_view rest = s.substr(i);
-        if (rest.size() > 2 && rest[1] == '#') {
-            std::size_t semi = rest.find(';', 2);
-            if (semi == std::string_view::npos) {
-                out += c;
-                ++i;
-                continue;
-            }
-            // A reference to no character stays as text, as an unknown
-            // entity does: the readers refuse both (XMLReferencesValid).
-            if (!StartsScalarReference(rest)) {
-                out += c;
-                ++i;
-                continue;
-            }
-            rtl::AppendUTF8(out, static_cast<char32_t>(rtl::StrToInt(rest.substr(2, semi - 2))));
-            i += semi + 1;
+        // A reference to no character stays as text, as an unknown entity
+        // does: the readers refuse both (XMLReferencesValid).
+        char32_t code = 0;
+        if (const std::size_t length = ScalarReference(rest, code)) {
+            rtl::AppendUTF8(out, code);
+            i += length;
         } else if (rest.starts_with("&quot;")) {
             out += '"';
             i += 6;

@@ -1055,7 +1055,8 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
             // The parent's object may still be there, elsewhere.
             if (inherited) {
                 ReadUnderGone(item, parent, root, loaded, depth, name,
-                              HoldsChanges(item) ? InheritedGoneMessage(name) : std::string(), name);
+                              HoldsChanges(item) ? InheritedGoneMessage(name) : std::string(), name,
+                              TKeptUnderReason::Gone);
                 return nullptr;
             }
             if (!MayStandUnder(*cls, parent)) {
@@ -1119,7 +1120,8 @@ bool LiesUnder(const TqlrComponent* c, const TqlrComponent* root)
 
 void TqlrXMLSerializer::ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
                                       std::vector<TqlrComponent*>& loaded, int depth, const std::string& label,
-                                      const std::string& message, const std::optional<std::string>& holder)
+                                      const std::string& message, const std::optional<std::string>& holder,
+                                      TKeptUnderReason reason)
 {
     TqlrComponent* place = PlaceUnderGoneInherited(parent, root, label, false, FErrors);
     if (!place) return;
@@ -1136,7 +1138,7 @@ void TqlrXMLSerializer::ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, 
             continue;
         }
         if (TqlrComponent* child = ReadItem(childItem, place, root, loaded, depth + 1))
-            FErrors.Add(KeptUnderMessage(child->Name(), label, place->Name()));
+            FErrors.Add(KeptUnderMessage(child->Name(), label, place->Name(), reason));
     }
 }
 

@@ -88,10 +88,17 @@ inline constexpr const char* kPlaceMalformedMessage =
     "The file is damaged: the name is no place of an inherited object; the element is not read";
 inline constexpr const char* kPlaceTakenMessage =
     "An element before this one names the same inherited object; this one is not read";
-inline std::string KeptUnderMessage(const std::string& name, const std::string& gone, const std::string& place)
+// Why an heir's own object is not read where it stood: the inherited
+// object holding it was not read into.
+enum class TKeptUnderReason { Gone, Taken, OtherClass, Damaged };
+inline std::string KeptUnderMessage(const std::string& name, const std::string& gone, const std::string& place,
+                                    TKeptUnderReason reason = TKeptUnderReason::Gone)
 {
-    return name + ": The inherited object " + gone + " it stood in is gone from the parent template; kept under " +
-           place;
+    const char* why = "is gone from the parent template";
+    if (reason == TKeptUnderReason::Taken) why = "was named by an element before it";
+    if (reason == TKeptUnderReason::OtherClass) why = "is of another class in the parent template now";
+    if (reason == TKeptUnderReason::Damaged) why = "is named by no place of an inherited object";
+    return name + ": The inherited object " + gone + " it stood in " + why + "; kept under " + place;
 }
 
 // The step both readers of an heir (its template text and its form data)
@@ -274,6 +281,7 @@ private:
     TByPlace TakeByRelativePlace(const std::string& name, TNamelessInherited* nameless, TqlrComponent* parent,
                                  TqlrComponent* root);
     TByPlace TakeByWholePlace(const std::string& name, TqlrComponent* root);
+    static TKeptUnderReason KeptUnderReason(TPlaceMiss miss);
     static std::string PlaceMissMessage(const TqlrXMLItem* item, const std::string& name, const TByPlace& found,
                                         const std::string& label);
     // Reads an inherited element that names its object by place into that
@@ -300,10 +308,12 @@ private:
     // gone (label names it, message says why, "" for nothing to say): its
     // own objects under the nearest object read (parent), the inherited
     // ones where the parent template put them.  holder: the element's place
-    // as a holder of places of no name, none when it has none.
+    // as a holder of places of no name, none when it has none; reason: why
+    // its object was not read into, said of each own object kept.
     void ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
                        std::vector<TqlrComponent*>& loaded, int depth, const std::string& label,
-                       const std::string& message, const std::optional<std::string>& holder);
+                       const std::string& message, const std::optional<std::string>& holder,
+                       TKeptUnderReason reason);
     TqlrComponent* FileObjectNamed(const std::string& name, const rtl::TClassInfo* cls, TqlrComponent* parent,
                                    TqlrComponent* root, bool& skip);
     bool MoveUnder(TqlrComponent* c, TqlrComponent* parent);

@@ -74,9 +74,31 @@ bool PlaceWellFormed(const std::string& place)
     return true;
 }
 
+namespace {
+
+// How many bytes of a text a label keeps at each end of one it shortens.
+constexpr std::size_t kLabelEnd = 100;
+
+bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// text, or its first and last kLabelEnd bytes (whole UTF-8 characters)
+// with "…" between: a hand-made place may be of any length, and a message
+// line stays short.
+std::string CappedForLabel(const std::string& text)
+{
+    if (text.size() <= 2 * kLabelEnd + 3) return text;
+    std::size_t head = kLabelEnd, tail = text.size() - kLabelEnd;
+    while (head > 0 && ContinuesCharacter(text[head])) --head;
+    while (tail < text.size() && ContinuesCharacter(text[tail])) ++tail;
+    return text.substr(0, head) + "\xE2\x80\xA6" + text.substr(tail);
+}
+
+} // namespace
+
 std::string PlaceLabel(const std::string& className, const std::string& place)
 {
-    return (className.empty() ? std::string("Inherited object") : className) + " of no name at " + place;
+    return (className.empty() ? std::string("Inherited object") : CappedForLabel(className)) + " of no name at " +
+           CappedForLabel(place);
 }
 
 std::string ObjectLabel(const TqlrComponent* c)
@@ -219,6 +241,16 @@ std::string TqlrXMLSerializer::PlaceMissMessage(const TqlrXMLItem* item, const s
            " at this place now; the heir's changes to it are dropped";
 }
 
+TKeptUnderReason TqlrXMLSerializer::KeptUnderReason(TPlaceMiss miss)
+{
+    switch (miss) {
+    case TPlaceMiss::Taken: return TKeptUnderReason::Taken;
+    case TPlaceMiss::OtherClass: return TKeptUnderReason::OtherClass;
+    case TPlaceMiss::Malformed: return TKeptUnderReason::Damaged;
+    default: return TKeptUnderReason::Gone;
+    }
+}
+
 TqlrComponent* TqlrXMLSerializer::ReadByPlace(TqlrXMLItem* item, const std::string& name, TqlrComponent* parent,
                                               TqlrComponent* root, std::vector<TqlrComponent*>& loaded, int depth,
                                               TNamelessInherited* nameless)
@@ -234,7 +266,7 @@ TqlrComponent* TqlrXMLSerializer::ReadByPlace(TqlrXMLItem* item, const std::stri
     const std::string label = PlaceLabel(cls, found.Place);
     const bool holds = found.Miss != TPlaceMiss::Malformed && PlaceWellFormed(found.Place);
     ReadUnderGone(item, parent, root, loaded, depth, label, PlaceMissMessage(item, name, found, label),
-                  holds ? std::optional<std::string>(found.Place) : std::nullopt);
+                  holds ? std::optional<std::string>(found.Place) : std::nullopt, KeptUnderReason(found.Miss));
     return nullptr;
 }
 

@@ -198,6 +198,88 @@ TEST(HeirPlaces, EveryPlaceNotReadIntoIsReportedWithItsReason)
     }
 }
 
+// The heir's own object under an element not read into is kept under the
+// nearest object read, and its message gives the element's reason: its
+// place taken by an element before it, of another class now, gone from the
+// parent, or damaged.  Parent: page Pg > bands #0 ("a") and #1 ("b").
+TEST(HeirPlaces, AnOwnObjectKeptUnderTellsWhyItsHolderWasNotReadInto)
+{
+    TempFolder dir;
+    {
+        TqlrReport p(nullptr);
+        Silent(p);
+        auto* page = new TqlrReportPage(&p);
+        page->SetName("Pg");
+        for (const char* text : {"a", "b"}) AddMemo(new TqlrMasterData(page), "", text);
+        p.SaveToFile(dir.Path + "parent.xml");
+    }
+    const std::string own = R"(<TqlrMemoView Name="Own" Text="own"/>)";
+    const struct {
+        const char* What;
+        std::string Body;
+        const char* Line;
+    } cases[] = {
+        {"taken", R"(<inherited Name="#0" Class="TqlrMasterData"/><inherited Name="#0" Class="TqlrMasterData">)" + own,
+         "Own: The inherited object TqlrMasterData of no name at Pg#0 it stood in was named by an element before "
+         "it; kept under Pg"},
+        {"other class", R"(<inherited Name="#1" Class="TqlrPageHeader">)" + own,
+         "Own: The inherited object TqlrPageHeader of no name at Pg#1 it stood in is of another class in the parent "
+         "template now; kept under Pg"},
+        {"gone", R"(<inherited Name="#7" Class="TqlrMasterData">)" + own,
+         "Own: The inherited object TqlrMasterData of no name at Pg#7 it stood in is gone from the parent template; "
+         "kept under Pg"},
+        {"damaged", R"(<inherited Name="#01" Class="TqlrMasterData">)" + own,
+         "Own: The inherited object TqlrMasterData of no name at Pg#01 it stood in is named by no place of an "
+         "inherited object; kept under Pg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteText(dir.Path + "heir.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+                                         "<TqlrReport ParentReport=\"parent.xml\">\n<inherited Name=\"Pg\">" +
+                                             c.Body + "</inherited></inherited>\n</TqlrReport>\n");
+        TqlrReport heir(nullptr);
+        Silent(heir);
+        heir.LoadFromFile(dir.Path + "heir.xml");
+        const std::string errors = heir.Errors()->Text();
+        EXPECT_NE(errors.find(c.Line), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("gone from") == std::string::npos, std::string(c.What) != "gone") << errors;
+        TqlrComponent* kept = heir.FindObject("Own");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->Parent(), heir.FindObject("Pg"));
+    }
+}
+
+// A hand-made place or class of any length is named by its first and last
+// 100 bytes: one message line stays short.
+TEST(HeirPlaces, LongPlacesAreShortenedInMessages)
+{
+    std::string place = "B";
+    for (int k = 0; k < 10000; ++k) place += "#0";
+    const std::string label = PlaceLabel("", place);
+    EXPECT_EQ(label, "Inherited object of no name at " + place.substr(0, 100) + "\xE2\x80\xA6" +
+                         place.substr(place.size() - 100));
+    const std::string cls(5000, 'C');
+    EXPECT_EQ(PlaceLabel(cls, "#1"), cls.substr(0, 100) + "\xE2\x80\xA6" + cls.substr(0, 100) + " of no name at #1");
+    // Cut between whole UTF-8 characters; short places are kept whole.
+    const std::string wide = "#" + std::string(98, 'x') + "\xC3\xA9" + std::string(300, 'y') + "\xC3\xA9";
+    EXPECT_EQ(PlaceLabel("", wide), "Inherited object of no name at #" + std::string(98, 'x') + "\xE2\x80\xA6" +
+                                        std::string(98, 'y') + "\xC3\xA9");
+    EXPECT_EQ(PlaceLabel("", "#" + std::string(202, '1')), "Inherited object of no name at #" + std::string(202, '1'));
+
+    TempFolder dir;
+    WriteParent(dir.Path + "parent.xml");
+    WriteText(dir.Path + "heir.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+                                     "<TqlrReport ParentReport=\"parent.xml\">\n<inherited Name=\"#0\">"
+                                     "<inherited Name=\"B\"><inherited Name=\"" +
+                                         place + "\" Text=\"t\"/></inherited></inherited>\n</TqlrReport>\n");
+    TqlrReport heir(nullptr);
+    Silent(heir);
+    heir.LoadFromFile(dir.Path + "heir.xml");
+    ASSERT_EQ(heir.Errors()->Count(), 1) << heir.Errors()->Text().substr(0, 500);
+    EXPECT_LT(heir.Errors()->Strings(0).size(), 400u) << heir.Errors()->Strings(0).substr(0, 500);
+    EXPECT_EQ(heir.Errors()->Strings(0).rfind("Inherited object of no name at B#0#0#0", 0), 0u);
+}
+
 // A place is "#<k>" with k as a writer gives it: "0", or no leading zero.
 TEST(HeirPlaces, PlacesWithALeadingZeroAreNotWellFormed)
 {

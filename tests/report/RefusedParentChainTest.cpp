@@ -45,7 +45,7 @@ bool Says(TqlrReport& r, const char* file, const std::string& reason)
 }
 
 // g.xml: Page1 > B > GM "gm".  sub/p.xml inherits it and adds PM; sub/h/h.xml
-// inherits p.xml and adds HM.
+// inherits p.xml and adds HM, and a page HPage of its own holding HM2.
 struct Chain {
     TempFolder dir;
     std::string heir;
@@ -70,6 +70,7 @@ struct Chain {
         TqlrReport h(nullptr);
         h.SetParentReport(dir.Path + "sub/p.xml");
         AddMemo(h.FindObject("B"), "HM", "hm");
+        AddMemo(new TqlrMasterData(new TqlrReportPage(&h)), "HM2", "hm2")->Parent()->Parent()->SetName("HPage");
         heir = dir.Path + "sub/h/h.xml";
         h.SaveToFile(heir);
     }
@@ -126,8 +127,46 @@ TEST(RefusedParentChain, AnHeirWhoseChainIsRefusedFurtherUpIsNotRead)
         EXPECT_EQ(memo->Report(), &r);
         EXPECT_EQ(r.FileName(), "");
         EXPECT_TRUE(Says(r, refusal.File, refusal.Reason)) << r.Errors()->Text();
+        // Only the lines on the chain and the refusal: what the discarded
+        // read said of its objects (renamed ones among them) is not said.
+        for (int i = 0; i < r.Errors()->Count(); ++i) {
+            const std::string& line = r.Errors()->Strings(i);
+            EXPECT_TRUE(line.starts_with("Parent report not ") || line.starts_with("Circular inheritance: ") ||
+                        line.starts_with("The report was not loaded: "))
+                << line;
+        }
         // Nothing of the refused read is left to refuse a save.
         EXPECT_NO_THROW(r.SaveToFile(chain.dir.Path + "after.xml"));
+    }
+}
+
+// The refusal names the first template of the chain not read as it was
+// looked for: a file by its full name, a name a handler was given as given.
+TEST(RefusedParentChain, TheRefusalNamesTheMissingTemplateAsItWasLookedFor)
+{
+    TempFolder dir;
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n";
+    rtl::WriteFileAtomic(dir.Path + "p1.xml",
+                         std::string_view(head + R"(<TqlrReport ParentReport="p2.xml"><TqlrReportPage Name="P1"/>)"
+                                                 "</TqlrReport>\n"));
+    rtl::WriteFileAtomic(dir.Path + "heir.xml",
+                         std::string_view(head + R"(<TqlrReport ParentReport="p1.xml"><inherited Name="P1"/>)"
+                                                 R"(<TqlrReportPage Name="H"/></TqlrReport>)" + "\n"));
+    for (const bool handler : {false, true}) {
+        SCOPED_TRACE(handler ? "through OnLoadTemplate" : "as files");
+        TqlrReport r(nullptr);
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        if (handler)
+            r.OnLoadTemplate = [&dir](TqlrReport* report, const std::string& name) {
+                if (rtl::FileExists(dir.Path + name)) report->LoadFromFile(dir.Path + name, false);
+            };
+        r.LoadFromFile(dir.Path + "heir.xml");
+        const std::string missing = handler ? "p2.xml" : dir.Path + "p2.xml";
+        EXPECT_TRUE(Says(r, nullptr,
+                         "The report was not loaded: its parent report chain could not be read up to \"" + missing +
+                             "\""))
+            << r.Errors()->Text();
+        EXPECT_EQ(r.FindObject("H"), nullptr);
     }
 }
 

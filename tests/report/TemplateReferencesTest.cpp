@@ -2,7 +2,8 @@
 // character or an unknown entity, in an object's text or in a variable the
 // template holds, refuses the read whether the report was empty or held a
 // template (as a variables file refuses it); "&apos;" is a standard entity
-// and reads as an apostrophe everywhere.
+// and reads as an apostrophe everywhere.  A reference is "&#", ASCII
+// decimal digits and ";", and names a character other than NUL.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,8 +61,10 @@ TEST(TemplateReferences, OneRuleForEveryReportAndEveryPlace)
     const struct {
         const char* Reference;
         const char* Reads;   // nullptr: refused
-    } references[] = {{"&foo;", nullptr}, {"&#55296;", nullptr}, {"&#1114112;", nullptr}, {"&#x41;", nullptr},
-                      {"& ;", nullptr},   {"&apos;", "'"},      {"a&apos;&amp;b", "a'&b"}};
+    } references[] = {{"&foo;", nullptr},  {"&#55296;", nullptr}, {"&#1114112;", nullptr}, {"&#x41;", nullptr},
+                      {"& ;", nullptr},    {"&#$41;", nullptr},   {"&#0x41;", nullptr},    {"&#+65;", nullptr},
+                      {"&# 65;", nullptr}, {"&#65 ;", nullptr},   {"&#0;", nullptr},       {"&#000;", nullptr},
+                      {"&#65;", "A"},      {"&#0065;", "A"},      {"&apos;", "'"},         {"a&apos;&amp;b", "a'&b"}};
     for (const auto& ref : references) {
         // The mark as long as the reference: the variable's text is put in
         // the property data by its bytes, its length written before it.
@@ -92,17 +95,35 @@ TEST(TemplateReferences, OneRuleForEveryReportAndEveryPlace)
                 EXPECT_EQ(VariableOf(r), place.Place[0] == 't' ? ref.Reads : mark);
             }
         }
-        if (!ref.Reads) continue;
-        // A variables file reads the standard entity as the template does.
+        // A variables file reads and refuses references as the template does.
         TqlrVariables vars;
         vars.SetVariable("V", rtl::Variant(mark));
         vars.SaveToFile(dir.Path + "v.xml");
         rtl::WriteFileAtomic(dir.Path + "v.xml",
                              std::string_view(Replaced(rtl::ReadFileBytes(dir.Path + "v.xml"), mark, reference)));
         TqlrVariables back;
+        if (!ref.Reads) {
+            EXPECT_ANY_THROW(back.LoadFromFile(dir.Path + "v.xml")) << reference;
+            continue;
+        }
         back.LoadFromFile(dir.Path + "v.xml");
         EXPECT_EQ(back.GetVariable("V").AsString(), ref.Reads);
     }
+}
+
+// What the writer makes of texts holding NUL, "&#0;" and the other forms a
+// reader refuses reads back as it was, without a word.
+TEST(TemplateReferences, TextsLikeRefusedReferencesReadBack)
+{
+    TempFolder dir;
+    const std::string text = std::string("a\0b&#0;&#$41;&#x41;&# 65;", 25) + "=";
+    TemplateHolding(dir.Path, text);
+    TqlrReport r(nullptr);
+    r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    r.LoadFromFile(dir.Path + "t.xml");
+    EXPECT_EQ(r.Errors()->Count(), 0) << r.Errors()->Text();
+    EXPECT_EQ(TextOf(r, "TM"), text);
+    EXPECT_EQ(VariableOf(r), text);
 }
 
 } // namespace template_references

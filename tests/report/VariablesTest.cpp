@@ -176,6 +176,7 @@ TEST(ReportVariables, FileRoundTrip)
                                     first + "<item Name=\"B\" Value=\"&#xD800;\"/></variables>",
                                     first + "<item Name=\"B\" Value=\"&#56320;\"/></variables>",
                                     first + "<item Name=\"B\" Value=\"&#1114112;\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"&#0;\"/></variables>",
                                     first + "<item Name=\"B\" Value=\"&bogus;\"/></variables>",
                                     first + "<item Name=\"B\" Value=\"a & b\"/></variables>",
                                     first + "<item Name=\"&#zz;\"/></variables>"}) {
@@ -190,10 +191,10 @@ TEST(ReportVariables, FileRoundTrip)
     // Every reference the file may hold reads; a variable of no name is
     // written with its empty Name and reads back.
     rtl::TMemoryStream sound;
-    sound.WriteString(first + "<item Name=\"B\" Value=\"&quot;&amp;&lt;&gt;&#38;&#128512;&#0;\"/></variables>");
+    sound.WriteString(first + "<item Name=\"B\" Value=\"&quot;&amp;&lt;&gt;&#38;&#128512;&#1;\"/></variables>");
     sound.SetPosition(0);
     back.LoadFromStream(sound);
-    EXPECT_EQ(back.GetVariable("B").AsString(), std::string("\"&<>&\xF0\x9F\x98\x80") + '\0');
+    EXPECT_EQ(back.GetVariable("B").AsString(), std::string("\"&<>&\xF0\x9F\x98\x80") + '\1');
     TqlrVariables unnamed;
     unnamed.SetVariable("", rtl::Variant(3));
     ms.Clear();
