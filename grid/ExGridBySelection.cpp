@@ -202,7 +202,7 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     // The shown rows close up: a block the hidden rows were part of keeps
     // its shown rows, as after a removal.
     TMergeKeep keep(g, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(n, leaving));
-    const std::vector<TRealBlock> cut = CutBlocksOfHide(g, keep.Blocks(), leaving);
+    const std::vector<TRealBlock> cut = CutBlocksOfHide(g, keep, leaving);
     ParkDisplayRows(leaving);
     // The rows that stay close up; the emptied ones go behind them.
     std::vector<char> leaves(static_cast<std::size_t>(n), 0);

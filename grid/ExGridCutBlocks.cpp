@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace grid {
 
@@ -22,8 +23,11 @@ void NoteCutBlock(TGridItem& item, const TRealBlock& b)
 {
     const int row = item.Idx();
     const TGridItem::TCutBlock rec{b.Col, b.Width, row - b.Top, b.Bottom - row, b.Remnant};
-    for (const TGridItem::TCutBlock& c : item.CutBlocks())
-        if (c.Col == rec.Col && c.Width == rec.Width && c.Up == rec.Up && c.Down == rec.Down) return;
+    for (TGridItem::TCutBlock& c : item.CutBlocks())
+        if (c.Col == rec.Col && c.Width == rec.Width && c.Up == rec.Up && c.Down == rec.Down) {
+            c.Remnant = rec.Remnant;
+            return;
+        }
     item.CutBlocks().push_back(rec);
 }
 
@@ -33,20 +37,92 @@ bool CellOutsideBlocks(const gridbase::TCellProperties* p)
            (p->IsBaseCell() && p->CellSpanX() == 0 && p->CellSpanY() == 0);
 }
 
+// The whole block that a block read over real rows top .. bottom is the
+// part left shown of: the widest record of it its hidden rows keep (those
+// inside it, or next to it above or below); none for a block never cut.
+std::optional<TRealBlock> CutBefore(const TExStringGrid& grid, const TMergeKeep::TBlock& b, int top, int bottom)
+{
+    std::optional<TRealBlock> whole;
+    int from = top, to = bottom;
+    while (from > 0 && grid.IsHiddenRow(from - 1)) --from;
+    while (grid.IsHiddenRow(to + 1)) ++to;
+    for (int row : HiddenRowsOfBlock(grid, from, to))
+        if (const TGridItem* item = grid.GridItems()->ItemOfRow(row))
+            for (const TGridItem::TCutBlock& c : item->CutBlocks())
+                if (c.Col == b.Col && c.Width == b.Width && row - c.Up <= std::min(top, whole ? whole->Top : top) &&
+                    row + c.Down >= std::max(bottom, whole ? whole->Bottom : bottom))
+                    whole = TRealBlock{b.Col, b.Width, row - c.Up, row + c.Down, false};
+    return whole;
+}
+
+bool SameBlock(const TRealBlock& a, const TRealBlock& b)
+{
+    return a.Col == b.Col && a.Width == b.Width && a.Top == b.Top && a.Bottom == b.Bottom;
+}
+
+// Parts of blocks cut before that the hide takes whole (keep does not read
+// a block inside the rows leaving): their cells close over rows hidden
+// earlier, so they are split before they are parked, and their newly
+// hidden rows keep the whole block.
+void TakePartsHiddenWhole(TExStringGrid& grid, const std::vector<int>& leaving, std::vector<TRealBlock>& cut)
+{
+    if (leaving.empty()) return;
+    int from = grid.DisplayToRealRow(leaving.front()), to = grid.DisplayToRealRow(leaving.back());
+    const int first = from, last = to;
+    while (from > 0 && grid.IsHiddenRow(from - 1)) --from;
+    while (grid.IsHiddenRow(to + 1)) ++to;
+    for (int row : HiddenRowsOfBlock(grid, from, to)) {
+        const TGridItem* item = grid.GridItems()->ItemOfRow(row);
+        for (const TGridItem::TCutBlock& c : item ? item->CutBlocks() : std::vector<TGridItem::TCutBlock>{}) {
+            const TRealBlock w{c.Col, c.Width, row - c.Up, row + c.Down, false};
+            if (w.Bottom < first || w.Top > last ||
+                std::any_of(cut.begin(), cut.end(), [&w](const TRealBlock& k) { return SameBlock(k, w); }))
+                continue;
+            std::vector<int> shown;
+            for (int r = w.Top; r <= w.Bottom; ++r)
+                if (!grid.IsHiddenRow(r)) shown.push_back(grid.RealToDisplayRow(r));
+            const bool allLeave = std::all_of(shown.begin(), shown.end(), [&leaving](int d) {
+                return std::binary_search(leaving.begin(), leaving.end(), d);
+            });
+            if (!allLeave) continue;
+            for (int d : shown)
+                for (int x = w.Col; x < w.Col + w.Width && x < grid.StoreColCount(); ++x)
+                    if (gridbase::TCellProperties* p = grid.FindCellProperties(x, d)) {
+                        p->SetIsBaseCell(true);
+                        p->SetCellSpanX(-1);
+                        p->SetCellSpanY(-1);
+                    }
+            cut.push_back(w);
+        }
+    }
+}
+
 } // namespace
 
-std::vector<TRealBlock> CutBlocksOfHide(const TExStringGrid& grid, const std::vector<TMergeKeep::TBlock>& read,
-                                        const std::vector<int>& leaving)
+std::vector<TRealBlock> CutBlocksOfHide(TExStringGrid& grid, TMergeKeep& keep, const std::vector<int>& leaving)
 {
     std::vector<TRealBlock> cut;
+    const std::vector<TMergeKeep::TBlock> read = keep.Blocks();
     for (const TMergeKeep::TBlock& b : read) {
         const int last = b.Row + b.Height - 1;
         const auto from = std::lower_bound(leaving.begin(), leaving.end(), b.Row);
         const int gone = static_cast<int>(std::upper_bound(from, leaving.end(), last) - from);
-        if (gone == 0 || gone == b.Height) continue;  // whole on one side: its cells keep it
-        cut.push_back({b.Col, b.Width, grid.DisplayToRealRow(b.Row), grid.DisplayToRealRow(last),
-                       b.Width > 1 || b.Height - gone > 1});
+        if (gone == 0) continue;
+        // Hidden whole, a block keeps itself in its cells.  The part left of
+        // a block cut before is hidden split instead (its cells close over
+        // rows hidden earlier), and its newly hidden rows keep the whole
+        // block, as every hidden row of it does.
+        const int top = grid.DisplayToRealRow(b.Row), bottom = grid.DisplayToRealRow(last);
+        const std::optional<TRealBlock> before = CutBefore(grid, b, top, bottom);
+        if (gone == b.Height && !before) continue;
+        if (gone == b.Height) keep.Forget(b.Col, b.Row);
+        if (before && std::any_of(cut.begin(), cut.end(), [&](const TRealBlock& k) { return SameBlock(k, *before); }))
+            continue;
+        TRealBlock whole = before.value_or(TRealBlock{b.Col, b.Width, top, bottom, false});
+        whole.Remnant = gone < b.Height && (b.Width > 1 || b.Height - gone > 1);
+        cut.push_back(whole);
     }
+    TakePartsHiddenWhole(grid, leaving, cut);
     return cut;
 }
 

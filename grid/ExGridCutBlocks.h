@@ -8,7 +8,7 @@
 // while others of the block stay hidden goes on to those rows' records.
 // The cost follows the blocks cut and the rows hidden or shown.
 //
-//   const auto cut = CutBlocksOfHide(grid, keep.Blocks(), leavingDisplayRows);
+//   const auto cut = CutBlocksOfHide(grid, keep, leavingDisplayRows);
 //   ... park the rows ...
 //   NoteCutBlocks(grid, cut);
 #pragma once
@@ -24,13 +24,14 @@ namespace grid {
 // A block in real rows Top .. Bottom.
 struct TRealBlock {
     int Col, Width, Top, Bottom;
-    bool Remnant;  // the part a hide left shown was a block
+    bool Remnant;  // the part the last hide left shown was a block
 };
 
 // The blocks keep read before a hide that the display rows leaving
-// (ascending) cut: called before the rows are parked.
-std::vector<TRealBlock> CutBlocksOfHide(const TExStringGrid& grid, const std::vector<TMergeKeep::TBlock>& read,
-                                        const std::vector<int>& leaving);
+// (ascending) cut, each as the whole block it is a part of (a block cut by
+// an earlier hide): called before the rows are parked.  A part of such a
+// block hidden whole is left split by keep.
+std::vector<TRealBlock> CutBlocksOfHide(TExStringGrid& grid, TMergeKeep& keep, const std::vector<int>& leaving);
 // After the rows are parked: each hidden row of a cut block keeps it.
 void NoteCutBlocks(TExStringGrid& grid, const std::vector<TRealBlock>& cut);
 

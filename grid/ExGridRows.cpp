@@ -188,7 +188,7 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     // The hidden rows keep the blocks they cut, to give them back whole.
     std::vector<int> leaving(toHide.size());
     std::iota(leaving.begin(), leaving.end(), d);
-    const std::vector<TRealBlock> cut = CutBlocksOfHide(*this, keep.Blocks(), leaving);
+    const std::vector<TRealBlock> cut = CutBlocksOfHide(*this, keep, leaving);
     TUpdateScope lock(*this);
     const bool single = toHide.size() == 1;
     // Many records: the index is built again once, after the merge below,

@@ -6,7 +6,9 @@
 // block back as it was, to the grid and to what is saved after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -290,6 +292,114 @@ TEST_F(HiddenBlockFixture, LinesOfABlockShownAgainGiveItBackWhole)
         EXPECT_EQ(CellsAndBlocks(*g), before);
         // Saved afterwards, the grid carries the block as it was.
         EXPECT_EQ(CellsAndBlocks(*SavedAndLoaded(*g)), savedBefore);
+    }
+}
+
+// The calls of one axis: hiding, showing and reading the lines.
+struct TLineCalls {
+    bool Cols;
+    void Hide(TExStringGrid& g, int from, int to) const { Cols ? g.HideColumns(from, to) : g.HideRows(from, to); }
+    void Show(TExStringGrid& g, int from, int to) const { Cols ? g.UnHideColumns(from, to) : g.UnHideRows(from, to); }
+    void ShowAll(TExStringGrid& g) const { Cols ? g.UnHideColumnsAll() : g.UnHideRowsAll(); }
+    bool Hidden(const TExStringGrid& g, int x) const { return Cols ? g.IsHiddenColumn(x) : g.IsHiddenRow(x); }
+};
+
+// A block over lines First .. First + Length - 1 of one axis, hidden in up
+// to Steps calls over the window from the line before it to the line after.
+struct THideWalk {
+    bool Cols;
+    int First, Length, Steps;
+};
+
+// Ways of showing the hidden lines (ascending) again: all at once, as one
+// range, and one by one in every order (up to three lines), or else from
+// the first, from the last and from the middle out.
+std::vector<std::vector<std::pair<int, int>>> ShowOrders(const std::vector<int>& hidden)
+{
+    std::vector<std::vector<std::pair<int, int>>> orders{{}, {{hidden.front(), hidden.back()}}};
+    const auto oneByOne = [&orders](const std::vector<int>& order) {
+        orders.emplace_back();
+        for (int x : order) orders.back().emplace_back(x, x);
+    };
+    std::vector<int> order = hidden;
+    if (hidden.size() <= 3) {
+        do oneByOne(order);
+        while (std::next_permutation(order.begin(), order.end()));
+        return orders;
+    }
+    oneByOne(order);
+    std::reverse(order.begin(), order.end());
+    oneByOne(order);
+    order.clear();
+    for (std::size_t k = 0, mid = (hidden.size() - 1) / 2; k < hidden.size(); ++k)
+        order.push_back(hidden[k % 2 ? mid + (k + 1) / 2 : mid - k / 2]);
+    oneByOne(order);
+    return orders;
+}
+
+std::string Calls(const std::vector<std::pair<int, int>>& hides, const std::vector<std::pair<int, int>>& shows)
+{
+    std::string s = "hide";
+    for (const auto& [a, b] : hides) s += " " + std::to_string(a) + ".." + std::to_string(b);
+    s += shows.empty() ? ", show all" : ", show";
+    for (const auto& [a, b] : shows) s += " " + std::to_string(a) + ".." + std::to_string(b);
+    return s;
+}
+
+TEST_F(HiddenBlockFixture, EveryWayOfHidingAndShowingABlocksLinesGivesItBackWhole)
+{
+    const THideWalk walks[] = {{false, 2, 3, 3}, {false, 2, 4, 2}, {true, 2, 3, 2}};
+    for (const THideWalk& w : walks) {
+        SCOPED_TRACE(std::string(w.Cols ? "columns " : "rows ") + std::to_string(w.First) + "+" + std::to_string(w.Length));
+        const TLineCalls calls{w.Cols};
+        const auto fresh = [&] {
+            std::unique_ptr<TExStringGrid> g(NewGrid(w.Cols ? w.First + w.Length + 3 : 5, w.Cols ? 4 : w.First + w.Length + 3));
+            if (w.Cols) g->MergeCells(w.First, 1, w.Length, 2);
+            else g->MergeCells(1, w.First, 2, w.Length);
+            return g;
+        };
+        std::string before, savedBefore;
+        {
+            const auto g = fresh();
+            before = CellsAndBlocks(*g);
+            savedBefore = CellsAndBlocks(*std::unique_ptr<TExStringGrid>(SavedAndLoaded(*g)));
+        }
+        std::vector<std::pair<int, int>> ranges;
+        for (int a = w.First - 1; a <= w.First + w.Length; ++a)
+            for (int b = a; b <= w.First + w.Length; ++b) ranges.emplace_back(a, b);
+        int failures = 0;
+        const auto run = [&](const std::vector<std::pair<int, int>>& hides) {
+            std::vector<int> hidden;
+            {
+                const auto g = fresh();
+                for (const auto& [a, b] : hides) calls.Hide(*g, a, b);
+                for (int x = w.First - 1; x <= w.First + w.Length; ++x)
+                    if (calls.Hidden(*g, x)) hidden.push_back(x);
+            }
+            for (const auto& shows : ShowOrders(hidden)) {
+                const auto g = fresh();
+                for (const auto& [a, b] : hides) calls.Hide(*g, a, b);
+                if (shows.empty()) calls.ShowAll(*g);
+                for (const auto& [a, b] : shows) calls.Show(*g, a, b);
+                std::string fault = blockcheck::Faults(*g);
+                if (fault.empty() && CellsAndBlocks(*g) != before) fault = "not as before:\n" + CellsAndBlocks(*g);
+                if (fault.empty() && shows.empty() && CellsAndBlocks(*std::unique_ptr<TExStringGrid>(SavedAndLoaded(*g))) != savedBefore)
+                    fault = "saved and loaded, not as before";
+                if (!fault.empty() && ++failures <= 3) ADD_FAILURE() << Calls(hides, shows) << ": " << fault;
+            }
+        };
+        std::vector<std::pair<int, int>> hides;
+        const std::function<void()> walk = [&] {
+            if (!hides.empty()) run(hides);
+            if (static_cast<int>(hides.size()) == w.Steps) return;
+            for (const auto& r : ranges) {
+                hides.push_back(r);
+                walk();
+                hides.pop_back();
+            }
+        };
+        walk();
+        EXPECT_EQ(failures, 0);
     }
 }
 
