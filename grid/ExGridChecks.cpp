@@ -244,8 +244,10 @@ void TExGridState::SetUndoCheckState(unsigned name, int aCol, int aRow, const st
 {
     auto& grid = static_cast<TExStringGrid&>(*this);
     std::string checkTrue;
+    const rtl::TFreeWatch self(&grid);  // the check text's handler may free the grid
     if (aRow != kUndoRowHidden) {
         grid.GetCheckTrue(aCol, aRow, checkTrue);
+        if (self.Gone()) return;
         TCellGraphic* g = grid.GetCellGraphic(aCol, aRow);
         if (g && g->CellType() == TCellType::ctCheckBox) grid.SetCheckBoxState(aCol, aRow, value == checkTrue);
         return;
@@ -254,8 +256,9 @@ void TExGridState::SetUndoCheckState(unsigned name, int aCol, int aRow, const st
     const int real = FRealRowOfKey[name];
     TGridItem* item = FGridItems->ItemOfRow(real);
     if (!item || aCol >= item->Items()->Count()) return;
-    TCellGraphic* g = GraphicOf(item->Items()->Objects(aCol));
     grid.GetCheckTrue(aCol, real, checkTrue);
+    if (self.Gone() || item != FGridItems->ItemOfRow(real) || aCol >= item->Items()->Count()) return;
+    TCellGraphic* g = GraphicOf(item->Items()->Objects(aCol));
     if (g && g->CellType() == TCellType::ctCheckBox) g->SetCellBoolean(value == checkTrue);
 }
 

@@ -511,7 +511,9 @@ private:
 // A change the history cannot hold as cell texts (the looks, graphics and
 // merges an operation freed): it takes itself back and puts itself again.
 // Registered first in its sequence, Undo runs it after the sequence's texts
-// and Redo before them.
+// and Redo before them.  When a handler raises half-way through a sequence,
+// each restore run so far (the one that raised included) is run the other
+// way, so that the sequence is taken back whole.
 class TUndoRestore {
 public:
     virtual ~TUndoRestore() = default;
@@ -705,6 +707,8 @@ private:
     // Writes text into the item's cell wherever it is now, with the event
     // for a shown row; false when the cell went.
     bool Write(TUndoRedoItem& item, const std::string& text, const ZAdiZaviDuraRaviEvent& event, int& row);
+    // Writes text into the item's cell at row (shown, or kUndoRowHidden).
+    void Put(const TUndoRedoItem& item, const std::string& text, int row);
     // Takes the item back (undoing) or puts it again: its text, or its restore.
     bool Apply(TUndoRedoItem& item, bool undoing, int& row);
     void Append(int aCol, int aRow, const std::string& oldValue, const std::string& newValue, bool start,
@@ -713,26 +717,27 @@ private:
     void UndoSequence();
     void RedoSequence();
     void MoveTo(int col, int row);
-    // The cells a sequence wrote so far (item, display row), written back
-    // at the end of the scope unless the sequence ran Whole.
+    // Applies a sequence's items one by one; unless the sequence ran Whole,
+    // what it applied is taken back at the end of the scope.
     class TSequenceWrites {
     public:
         TSequenceWrites(ZAdiZaviDuraRavi& owner, bool undoing) : FOwner(owner), FUndoing(undoing) {}
         TSequenceWrites(const TSequenceWrites&) = delete;
         TSequenceWrites& operator=(const TSequenceWrites&) = delete;
         ~TSequenceWrites();
-        // A restore is not written back by text.
-        void Done(TUndoRedoItem& item, int row)
-        {
-            if (!item.Restore()) FWritten.emplace_back(&item, row);
-        }
+        void Apply(TUndoRedoItem& item);
         void Whole() { FWhole = true; }
+        // Moves to the last cell written in a shown row and repaints.
+        void ShowLast();
 
     private:
+        void TakeBack(TUndoRedoItem& item);
+
         ZAdiZaviDuraRavi& FOwner;
         bool FUndoing;
         bool FWhole = false;
-        std::vector<std::pair<TUndoRedoItem*, int>> FWritten;
+        int FCol = -1, FRow = -1;
+        std::vector<TUndoRedoItem*> FApplied;
     };
 
     TUndoRedoCollection* FItems;

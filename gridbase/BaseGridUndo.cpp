@@ -345,10 +345,11 @@ bool SequenceWaitsForAColumn(TUndoRedoCollection& items, int i, int step)
 
 } // namespace
 
+// The current cell's handlers may free the grid (FGrid is then cleared).
 void ZAdiZaviDuraRavi::MoveTo(int col, int row)
 {
-    if (col >= 0 && col < FGrid->ColCount()) FGrid->SetCol(col);
-    if (row >= 0 && row < FGrid->RowCount()) FGrid->SetRow(row);
+    if (FGrid && col >= 0 && col < FGrid->ColCount()) FGrid->SetCol(col);
+    if (FGrid && row >= 0 && row < FGrid->RowCount()) FGrid->SetRow(row);
 }
 
 bool ZAdiZaviDuraRavi::Locate(TUndoRedoItem& item, int& row)
@@ -370,19 +371,26 @@ bool ZAdiZaviDuraRavi::Write(TUndoRedoItem& item, const std::string& text, const
 {
     if (!FGrid || item.IsMarker() || !Locate(item, row)) return false;
     if (row == TBaseGrid::kUndoRowHidden) {
-        // No display row to report or show: the text or state waits with the row.
-        if (item.CheckBox()) FGrid->SetUndoCheckState(item.RowName(), item.Col(), row, text);
-        else FGrid->SetHiddenUndoText(item.RowName(), item.Col(), text);
+        Put(item, text, row);  // no display row to report or show: it waits with the row
         return true;
     }
     // A check box's event is told the check texts of its states.
     const std::string shown = item.CheckBox() ? (text == item.OrigValue() ? item.Value() : item.OrigValue())
                                               : FGrid->GetCellText(item.Col(), row);
-    if (event) event(this, FGrid, item.Col(), row, shown, text);
-    if (!FGrid) return false;  // the handler freed the grid
-    if (item.CheckBox()) FGrid->SetUndoCheckState(item.RowName(), item.Col(), row, text);
-    else FGrid->SetUndoText(item.Col(), row, text);
+    if (event && FGrid) event(this, FGrid, item.Col(), row, shown, text);
+    if (!FGrid) return false;  // a handler freed the grid
+    Put(item, text, row);
     return true;
+}
+
+void ZAdiZaviDuraRavi::Put(const TUndoRedoItem& item, const std::string& text, int row)
+{
+    if (row == TBaseGrid::kUndoRowHidden && !item.CheckBox())
+        FGrid->SetHiddenUndoText(item.RowName(), item.Col(), text);
+    else if (item.CheckBox())
+        FGrid->SetUndoCheckState(item.RowName(), item.Col(), row, text);
+    else
+        FGrid->SetUndoText(item.Col(), row, text);
 }
 
 bool ZAdiZaviDuraRavi::Apply(TUndoRedoItem& item, bool undoing, int& row)
@@ -430,9 +438,9 @@ void ZAdiZaviDuraRavi::Undo()
         // The change is taken back once its cell holds the old text: the
         // level follows before the move to it tells the grid's handlers.
         --FLevel;
-        if (row >= 0 && written) {
+        if (row >= 0 && written && FGrid) {
             MoveTo(FGrid->DisplColIndex(top.Col()), row);
-            FGrid->RepaintCell(FGrid->Col(), row);
+            if (FGrid) FGrid->RepaintCell(FGrid->Col(), row);
         }
         if (written) return;
     }
@@ -441,29 +449,13 @@ void ZAdiZaviDuraRavi::Undo()
 void ZAdiZaviDuraRavi::UndoSequence()
 {
     // Back to the start marker; a sequence whose start was trimmed away ends
-    // at the oldest item.  The current cell ends on the last item taken
-    // back (a shown one), moved there once.
+    // at the oldest item.
     int i = FLevel - 2;
-    int col = -1, row = -1;
-    {
-        TSequenceWrites writes(*this, true);
-        for (; i >= 0 && !FItems->Items(i)->SequenceStart(); --i) {
-            TUndoRedoItem& item = *FItems->Items(i);
-            int at = -1;
-            if (Apply(item, true, at)) {
-                writes.Done(item, at);
-                if (at >= 0) {
-                    col = FGrid->DisplColIndex(item.Col());
-                    row = at;
-                }
-            }
-        }
-        writes.Whole();
-    }
+    TSequenceWrites writes(*this, true);
+    for (; i >= 0 && !FItems->Items(i)->SequenceStart(); --i) writes.Apply(*FItems->Items(i));
+    writes.Whole();
     FLevel = i >= 0 ? i : 0;
-    if (!FGrid) return;
-    if (row >= 0) MoveTo(col, row);
-    FGrid->Invalidate();
+    writes.ShowLast();
 }
 
 void ZAdiZaviDuraRavi::Redo()
@@ -485,7 +477,7 @@ void ZAdiZaviDuraRavi::Redo()
         int row = -1;
         const bool written = Apply(next, false, row);
         ++FLevel;
-        if (row >= 0 && written) MoveTo(FGrid->DisplColIndex(next.Col()), row);
+        if (row >= 0 && written && FGrid) MoveTo(FGrid->DisplColIndex(next.Col()), row);
         if (written) return;
     }
 }
@@ -493,46 +485,61 @@ void ZAdiZaviDuraRavi::Redo()
 void ZAdiZaviDuraRavi::RedoSequence()
 {
     int i = FLevel + 1;
-    int col = -1, row = -1;
-    {
-        TSequenceWrites writes(*this, false);
-        for (; i < FItems->Count() && !FItems->Items(i)->SequenceStop(); ++i) {
-            TUndoRedoItem& item = *FItems->Items(i);
-            int at = -1;
-            if (Apply(item, false, at)) {
-                writes.Done(item, at);
-                if (at >= 0) {
-                    col = FGrid->DisplColIndex(item.Col());
-                    row = at;
-                }
-            }
-        }
-        writes.Whole();
-    }
+    TSequenceWrites writes(*this, false);
+    for (; i < FItems->Count() && !FItems->Items(i)->SequenceStop(); ++i) writes.Apply(*FItems->Items(i));
+    writes.Whole();
     FLevel = i < FItems->Count() ? i + 1 : i;  // behind the stop marker
-    if (!FGrid) return;
-    if (row >= 0) MoveTo(col, row);
-    FGrid->Invalidate();
+    writes.ShowLast();
+}
+
+// Each item is noted before it is applied: a handler may raise half-way
+// through a cell's write or a restore's.  Once a handler freed the grid
+// the rest of the sequence is stepped over.
+void ZAdiZaviDuraRavi::TSequenceWrites::Apply(TUndoRedoItem& item)
+{
+    if (!FOwner.FGrid) return;
+    FApplied.push_back(&item);
+    int at = -1;
+    if (FOwner.Apply(item, FUndoing, at) && at >= 0 && FOwner.FGrid) {
+        FCol = FOwner.FGrid->DisplColIndex(item.Col());
+        FRow = at;
+    }
+}
+
+// The current cell ends on the last item applied in a shown row, moved
+// there once.
+void ZAdiZaviDuraRavi::TSequenceWrites::ShowLast()
+{
+    if (FRow >= 0 && FOwner.FGrid) FOwner.MoveTo(FCol, FRow);
+    if (FOwner.FGrid) FOwner.FGrid->Invalidate();
 }
 
 // A sequence is taken back (or redone) whole or not at all: when a handler
-// raises half-way, the cells already written get their texts back, with no
-// event (the handlers were told of a change that is now not made).
+// raises half-way, what was applied is undone the other way, the last
+// first and with no event (the handlers were told of a change that is now
+// not made): the cells get their texts and check states back, and each
+// restore (looks, merges, check boxes) is put the other way.
 ZAdiZaviDuraRavi::TSequenceWrites::~TSequenceWrites()
 {
-    if (FWhole || !FOwner.FGrid) return;
+    if (FWhole) return;
     try {
-        for (auto it = FWritten.rbegin(); it != FWritten.rend(); ++it) {
-            const TUndoRedoItem& item = *it->first;
-            const std::string& text = FUndoing ? item.Value() : item.OrigValue();
-            if (it->second == TBaseGrid::kUndoRowHidden)
-                FOwner.FGrid->SetHiddenUndoText(item.RowName(), item.Col(), text);
-            else
-                FOwner.FGrid->SetCellText(item.Col(), it->second, text);
-        }
+        for (auto it = FApplied.rbegin(); it != FApplied.rend() && FOwner.FGrid; ++it) TakeBack(**it);
     } catch (...) {
         // The handler's exception is on its way; a second one is not told.
     }
+}
+
+void ZAdiZaviDuraRavi::TSequenceWrites::TakeBack(TUndoRedoItem& item)
+{
+    if (const std::shared_ptr<TUndoRestore> restore = item.Restore()) {
+        if (item.Gone()) return;  // never applied
+        if (FUndoing) restore->Redo(*FOwner.FGrid);
+        else restore->Undo(*FOwner.FGrid);
+        return;
+    }
+    int row = -1;
+    if (item.IsMarker() || !FOwner.Locate(item, row)) return;
+    FOwner.Put(item, FUndoing ? item.Value() : item.OrigValue(), row);
 }
 
 namespace {
