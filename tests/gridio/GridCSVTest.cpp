@@ -428,7 +428,9 @@ TEST_F(CSVFixture, AGridAppendsToItsOwnFileUnderRandomCellsAndSettings)
         if (!same) faults.push_back(trace + ": read back otherwise\n  file: " + Visible(rtl::ReadFileBytes(f)));
     }
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
-    if (faults.empty()) EXPECT_GT(checked, 300);  // the draws reach the reader
+    if (faults.empty()) {  // the draws reach the reader
+        EXPECT_GT(checked, 300);
+    }
 }
 
 // An append to CSV or ASCII keeps the earlier bytes as they were and adds

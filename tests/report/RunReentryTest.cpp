@@ -727,7 +727,9 @@ TEST(ReportRunReentry, ARefusedChangeOfThePagesJoinsTheErrorsInEverySilentMode)
             EXPECT_EQ(shown, mode == TqlrSilentMode::simMessageBoxes ? std::vector<std::string>{message}
                                                                      : std::vector<std::string>{});
             // A refused load of an existing file is no success.
-            if (call == TPagesCall::LoadFile && mode != TqlrSilentMode::simReThrow) EXPECT_FALSE(answer);
+            if (call == TPagesCall::LoadFile && mode != TqlrSilentMode::simReThrow) {
+                EXPECT_FALSE(answer);
+            }
             EXPECT_EQ(r.Pages(), pages);
             EXPECT_EQ(filter.Pages, pages);
         }

@@ -652,7 +652,9 @@ TEST(ReportOutputFailureInjection, AStoppedOrEmptyPdfExportKeepsTheEarlierFile)
             // The report is silent: a list naming no page is told in its
             // errors, with no box.
             EXPECT_TRUE(seen->Calls.empty());
-            if (*row.Told) EXPECT_EQ(r.report.Errors()->Text(), std::string(row.Told) + "\n");
+            if (*row.Told) {
+                EXPECT_EQ(r.report.Errors()->Text(), std::string(row.Told) + "\n");
+            }
 
             r.report.OnProgress = nullptr;
             r.pdf.PageNumbers.clear();
