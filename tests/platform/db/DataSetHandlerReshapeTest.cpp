@@ -230,9 +230,13 @@ private:
         };
         auto id = [](const std::string& row) { return IdOf(row); };
         for (std::size_t i = 1; i < rows.size(); ++i) {
-            if (sort == "Id DESC") EXPECT_GT(id(rows[i - 1]), id(rows[i])) << "sort " << sort;
-            else if (sort == "Id") EXPECT_LT(id(rows[i - 1]), id(rows[i])) << "sort " << sort;
-            else if (sort == "Name") EXPECT_LE(key(rows[i - 1]), key(rows[i])) << "sort " << sort;
+            if (sort == "Id DESC") {
+                EXPECT_GT(id(rows[i - 1]), id(rows[i])) << "sort " << sort;
+            } else if (sort == "Id") {
+                EXPECT_LT(id(rows[i - 1]), id(rows[i])) << "sort " << sort;
+            } else if (sort == "Name") {
+                EXPECT_LE(key(rows[i - 1]), key(rows[i])) << "sort " << sort;
+            }
         }
     }
 };
