@@ -22,15 +22,21 @@ namespace gridio {
 // They are kept by real column and by the rows' undo names, and follow
 // their cells wherever hidden, inserted, removed or moved columns and rows
 // take them, as long as the columns stand side by side and the rows
-// together, each in the same order (a kept row or column hidden meanwhile
-// is shown while its cells are written, then hidden again: it keeps its
-// cells); otherwise each kept cell still there takes back its own text
-// where it stands, and no look.  A handler that moves the kept cells while
-// they are written has them written again where they stand then.  A rectangle
-// of more rows or columns than a cell stream holds keeps its texts and
-// merges only: the looks stay as they stand.  Only the
-// kept cells are ever freed or written: a hidden column inside the
-// rectangle is left alone.
+// together, each in the same order; otherwise each kept cell still there
+// takes back its own text where it stands, and no look.  The kept columns
+// are the real ones from the rectangle's first to its last, with those
+// hidden between them and those hidden beside them that a merge of the
+// rectangle reaches: the operation may merge or split over them.  While
+// the cells are written, the kept columns show as they did when kept (a
+// kept row or column hidden meanwhile is shown, one shown meanwhile is
+// hidden, then each goes back): the looks go back into the columns shown
+// then, and the hidden ones take their texts and merges back, and lose the
+// looks a merge gave a cell that had none.  A handler that moves the kept
+// cells while they are written has them written again where they stand
+// then.  A rectangle of more rows or columns than a cell stream holds keeps
+// its texts and merges only: the looks stay as they stand.  Only the kept
+// cells are ever freed or written; a cut's Redo frees only those of the
+// columns it took.
 class TKeptCells : public gridbase::TUndoRestore, public std::enable_shared_from_this<TKeptCells> {
 public:
     TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes);
@@ -55,6 +61,9 @@ private:
     };
     struct TState {
         std::vector<std::string> OwnTexts;
+        // By cell, as OwnTexts: a cell of a column hidden when kept that
+        // held no properties.
+        std::vector<bool> Bare;
         std::string Block;
         std::vector<TMerge> Merges;
         bool TextsOnly = false;  // no block: too large for a cell stream
@@ -72,6 +81,12 @@ private:
     // Raised where a handler moved a kept cell from the place it is being
     // written at: Put writes the cells again where they stand then.
     struct TPlaceMoved {};
+    // The kept real columns (FRealCols) and which of them the block holds.
+    void KeepColumns(grid::TExStringGrid& g);
+    // Of cols (the kept ones, by their place in FRealCols), those the block holds.
+    std::vector<int> BlockCols(const std::vector<int>& cols) const;
+    // Whether the kept cells stand as when kept, the same columns shown.
+    bool StandsAsKept(grid::TExStringGrid& g) const;
     TState Take(grid::TExStringGrid& g) const;
     TPlace Place(gridbase::TBaseGrid& g) const;
     // Raises TPlaceMoved unless the kept cells still stand at at.
@@ -84,6 +99,8 @@ private:
     void PutOwnTexts(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const;
     void PutTextsAndMerges(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const;
     void FreeKept(gridbase::TBaseGrid& g, const TPlace& at) const;
+    // The properties a merge gave the cells of state.Bare freed.
+    void FreeBare(grid::TExStringGrid& g, const TState& state, const TPlace& at) const;
     // The merged blocks the kept cells are in, where they stand, split.
     void SplitKept(gridbase::TBaseGrid& base) const;
     void MergeAsKept(grid::TExStringGrid& g, const TState& state, int rowShift) const;
@@ -100,6 +117,10 @@ private:
     const bool FWrites;
     const uint64_t FColumnNotes;
     std::vector<int> FRealCols;
+    // Per kept column: shown when kept, its cells' looks in the block.
+    std::vector<bool> FInBlock;
+    // The places in FRealCols of the block's columns, in order.
+    std::vector<size_t> FBlockIdx;
     std::vector<unsigned> FRowNames;
     TState FBefore;
     std::optional<TState> FAfter;

@@ -218,10 +218,51 @@ void FreeShownCellsProperties(grid::TExStringGrid& g, const gui::TRect& cells)
 TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
     : FCells(cells), FWrites(writes), FColumnNotes(g.ColumnNotes())
 {
-    for (int c = cells.Left; c <= cells.Right; ++c) FRealCols.push_back(g.DisplayToRealCol(c));
+    KeepColumns(g);
     for (int r = cells.Top; r <= cells.Bottom; ++r)
         FRowNames.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(r));
     FBefore = Take(g);
+}
+
+// A merge of the rectangle may reach over hidden columns beside it; a
+// shown column beside it is never taken (the operation does not write it).
+void TKeptCells::KeepColumns(grid::TExStringGrid& g)
+{
+    int lo = g.DisplayToRealCol(FCells.Left), hi = g.DisplayToRealCol(FCells.Right);
+    for (bool widened = true; widened;) {
+        widened = false;
+        for (int c = lo; c <= hi; ++c)
+            for (int r = FCells.Top; r <= FCells.Bottom; ++r) {
+                if (!g.IsMergedCell(c, r)) continue;
+                const gui::TPoint b = g.BaseCell(c, r);
+                const gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
+                const int last = b.X + (p ? std::max(p->CellSpanX(), 0) : 0);
+                for (; lo > b.X && lo > 0 && g.IsHiddenColumn(lo - 1); --lo) widened = true;
+                for (; hi < last && hi + 1 < g.AllColCount() && g.IsHiddenColumn(hi + 1); ++hi) widened = true;
+            }
+    }
+    for (int c = lo; c <= hi; ++c) {
+        FInBlock.push_back(!g.IsHiddenColumn(c));
+        if (FInBlock.back()) FBlockIdx.push_back(FRealCols.size());
+        FRealCols.push_back(c);
+    }
+}
+
+std::vector<int> TKeptCells::BlockCols(const std::vector<int>& cols) const
+{
+    std::vector<int> block;
+    for (size_t i : FBlockIdx) block.push_back(cols[i]);
+    return block;
+}
+
+bool TKeptCells::StandsAsKept(grid::TExStringGrid& g) const
+{
+    if (RealCols(g) != FRealCols || ShownLeft(g, BlockCols(FRealCols)) != FCells.Left ||
+        ShownTop(Rows(g)) != FCells.Top)
+        return false;
+    for (size_t i = 0; i < FRealCols.size(); ++i)
+        if (!FInBlock[i] && !g.IsHiddenColumn(FRealCols[i])) return false;
+    return true;
 }
 
 // Last in its step: puts the cells as the operation left them.  Its Undo
@@ -240,8 +281,7 @@ private:
 
 std::shared_ptr<gridbase::TUndoRestore> TKeptCells::KeepAfter(grid::TExStringGrid& g)
 {
-    if (RealCols(g) != FRealCols || ShownLeft(g, FRealCols) != FCells.Left || ShownTop(Rows(g)) != FCells.Top)
-        return nullptr;
+    if (!StandsAsKept(g)) return nullptr;
     const rtl::TFreeWatch alive(&g);
     try {
         FAfter = Take(g);
@@ -258,6 +298,7 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
     for (int r = FCells.Top; r <= FCells.Bottom; ++r)
         for (size_t i = 0; i < FRealCols.size(); ++i) {
             state.OwnTexts.push_back(g.GetRawCellText(FRealCols[i], r));
+            state.Bare.push_back(!FInBlock[i] && !g.FindCellProperties(FRealCols[i], r));
             if (!g.IsMergedCell(FRealCols[i], r)) continue;
             const gui::TPoint b = g.BaseCell(FRealCols[i], r);
             const gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
@@ -285,18 +326,21 @@ void TKeptCells::Undo(gridbase::TBaseGrid& base)
     Put(base, FBefore);
 }
 
-// Kept rows and columns that are hidden now are shown while the kept cells
-// are written, then hidden again (HideAgain, or on a raise): a hidden row
-// or column keeps its cells, so its looks, check boxes and merges go back
-// as the shown ones' do.  A hidden row is found by its place among the
-// kept rows, from a shown one: nothing is shown unless every kept row and
-// column is still there and the shown kept rows stand where that says.
+// Kept rows and columns of the block that are hidden now are shown while
+// the kept cells are written, and kept columns hidden when kept that show
+// now are hidden; each goes back after (HideAgain, or on a raise): a hidden
+// row or column keeps its cells, so its looks, check boxes and merges go
+// back as the shown ones' do, and the block's columns stand side by side
+// as they did.  A hidden row is found by its place among the kept rows,
+// from a shown one: nothing changes unless every kept row and column is
+// still there and the shown kept rows stand where that says.
 class TKeptCells::TShownWhileWritten {
 public:
-    TShownWhileWritten(grid::TExStringGrid& g, const TPlace& at) : FGrid(g)
+    TShownWhileWritten(grid::TExStringGrid& g, const TPlace& at, const std::vector<bool>& inBlock) : FGrid(g)
     {
-        if (!HiddenKept(at)) return;
+        if (!HiddenKept(at, inBlock)) return;
         for (size_t i = 0; i < FCols.size() && !FAlive.Gone(); ++i) FGrid.UnHideColumn(FCols[i]);
+        for (size_t i = 0; i < FShownCols.size() && !FAlive.Gone(); ++i) FGrid.HideColumn(FShownCols[i]);
         for (size_t j = 0; j < FRows.size() && !FAlive.Gone(); ++j) FGrid.UnHideRow(FRows[j]);
     }
     TShownWhileWritten(const TShownWhileWritten&) = delete;
@@ -310,17 +354,19 @@ public:
     }
     void HideAgain()
     {
-        std::vector<int> rows, cols;
+        std::vector<int> rows, cols, shownCols;
         rows.swap(FRows);
         cols.swap(FCols);
+        shownCols.swap(FShownCols);
         if (!rows.empty() && !FAlive.Gone()) FGrid.HideRowSet(rows);
         for (size_t i = 0; i < cols.size() && !FAlive.Gone(); ++i) FGrid.HideColumn(cols[i]);
+        for (size_t i = 0; i < shownCols.size() && !FAlive.Gone(); ++i) FGrid.UnHideColumn(shownCols[i]);
     }
 
 private:
     // The real rows and columns of the kept ones hidden now (none when a
     // kept one is gone or no kept row shows).
-    bool HiddenKept(const TPlace& at)
+    bool HiddenKept(const TPlace& at, const std::vector<bool>& inBlock)
     {
         constexpr int hidden = gridbase::TBaseGrid::kUndoRowHidden;
         const auto shown = std::find_if(at.Rows.begin(), at.Rows.end(), [](int r) { return r >= 0; });
@@ -334,20 +380,21 @@ private:
             else if (at.Rows[j] < 0 || FGrid.DisplayToRealRow(at.Rows[j]) != real) return false;
         }
         FRows = std::move(rows);
-        for (int rc : at.Cols)
-            if (FGrid.IsHiddenColumn(rc)) FCols.push_back(rc);
-        return !FRows.empty() || !FCols.empty();
+        for (size_t i = 0; i < at.Cols.size(); ++i)
+            if (FGrid.IsHiddenColumn(at.Cols[i]) == inBlock[i]) (inBlock[i] ? FCols : FShownCols).push_back(at.Cols[i]);
+        return !FRows.empty() || !FCols.empty() || !FShownCols.empty();
     }
     grid::TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
-    std::vector<int> FRows, FCols;
+    // Rows and columns shown for the write, and columns hidden for it.
+    std::vector<int> FRows, FCols, FShownCols;
 };
 
 void TKeptCells::Redo(gridbase::TBaseGrid& base)
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
     if (FWrites || !g) return;
-    TShownWhileWritten shown(*g, Place(base));
+    TShownWhileWritten shown(*g, Place(base), FInBlock);
     const TPlace at = Place(base);
     if (at.Left >= 0 && at.Top >= 0) FreeKept(base, at);
     shown.HideAgain();
@@ -358,7 +405,7 @@ TKeptCells::TPlace TKeptCells::Place(gridbase::TBaseGrid& base) const
     TPlace at;
     at.Cols = RealCols(base);
     at.Rows = Rows(base);
-    at.Left = ShownLeft(base, at.Cols);
+    at.Left = ShownLeft(base, BlockCols(at.Cols));
     at.Top = ShownTop(at.Rows);
     return at;
 }
@@ -390,7 +437,7 @@ void TKeptCells::Put(gridbase::TBaseGrid& base, const TState& state) const
 
 void TKeptCells::PutAtPlace(grid::TExStringGrid& g, const TState& state) const
 {
-    TShownWhileWritten shown(g, Place(g));
+    TShownWhileWritten shown(g, Place(g), FInBlock);
     const rtl::TFreeWatch alive(&g);
     if (alive.Gone()) return;
     const TPlace at = Place(g);
@@ -405,7 +452,19 @@ void TKeptCells::PutAtPlace(grid::TExStringGrid& g, const TState& state) const
 void TKeptCells::FreeKept(gridbase::TBaseGrid& g, const TPlace& at) const
 {
     const int bottom = at.Top + static_cast<int>(FRowNames.size()) - 1;
-    for (int rc : at.Cols) g.FreeCellPropertiesRect(rc, at.Top, rc, bottom);
+    for (size_t i : FBlockIdx) g.FreeCellPropertiesRect(at.Cols[i], at.Top, at.Cols[i], bottom);
+}
+
+void TKeptCells::FreeBare(grid::TExStringGrid& g, const TState& state, const TPlace& at) const
+{
+    const rtl::TFreeWatch alive(&g);
+    const size_t cols = at.Cols.size();
+    for (size_t j = 0; j < FRowNames.size() && !alive.Gone(); ++j)
+        for (size_t i = 0; i < cols && !alive.Gone(); ++i) {
+            const int rc = at.Cols[i], r = at.Top + static_cast<int>(j);
+            if (state.Bare[j * cols + i] && !g.IsMergedCell(rc, r) && g.FindCellProperties(rc, r))
+                g.FreeCellProperties(rc, r);
+        }
 }
 
 // Each cell is written where the place says, or the write stops
@@ -414,7 +473,13 @@ void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, const T
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
     if (!g) return;
-    // What the operation wrote goes first: a cell that had no look gets none.
+    // What the operation wrote goes first: a cell that had no look gets none,
+    // and a merge standing over the kept cells now (its base in a hidden
+    // column the block does not hold) is split.
+    const rtl::TFreeWatch alive(g);
+    SplitKept(*g);
+    if (alive.Gone()) return;
+    CheckPlace(base, at);
     FreeKept(*g, at);
     const size_t cols = at.Cols.size();
     const auto own = [&](size_t i, int r) -> const std::string& {
@@ -422,10 +487,11 @@ void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, const T
     };
     const auto rowThere = [&](int r) { return base.UndoRowName(r) == FRowNames[static_cast<size_t>(r - at.Top)]; };
     rtl::TStringStream block(state.Block);
-    const rtl::TFreeWatch alive(g);
     LoadAtPointFromBinStream(
         *g, gui::TPoint{at.Left, at.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
-            const size_t i = static_cast<size_t>(c - at.Left);
+            const size_t b = static_cast<size_t>(c - at.Left);
+            if (b >= FBlockIdx.size()) throw TPlaceMoved{};
+            const size_t i = FBlockIdx[b];
             if (g->DisplayToRealCol(c) != at.Cols[i] || !rowThere(r)) throw TPlaceMoved{};
             text = own(i, r);
             return true;
@@ -441,6 +507,7 @@ void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, const T
         if (!rowThere(r)) throw TPlaceMoved{};
         for (size_t i = 0; i < cols && !alive.Gone(); ++i) g->SetRawCellText(at.Cols[i], r, own(i, r));
     }
+    if (!alive.Gone()) FreeBare(*g, state, at);
 }
 
 void TKeptCells::PutOwnTexts(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const

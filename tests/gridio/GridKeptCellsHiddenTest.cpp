@@ -20,12 +20,11 @@ namespace GridKeptCellsHiddenTest {
 using GridStoppedLoadTest::StoppedFixture;
 using grid::TExStringGrid;
 
-// Every real column's cells by row, hidden ones shown first: raw text,
-// check box and state, merge span and base flag, brush and font colour.
-std::string ShownAllShot(TExStringGrid& g)
+// Every real column's cells by row, hidden ones included, without showing
+// them: raw text, check box and state, merge span and base flag, brush and
+// font colour.
+std::string RealColumnsShot(TExStringGrid& g)
 {
-    g.UnHideRowsAll();
-    g.UnHideColumnsAll();
     std::string s;
     for (int r = 0; r < g.RowCount(); ++r) {
         for (int c = 0; c < g.AllColCount(); ++c) {
@@ -43,6 +42,14 @@ std::string ShownAllShot(TExStringGrid& g)
         s += "\n";
     }
     return s;
+}
+
+// The same, hidden rows and columns shown first.
+std::string ShownAllShot(TExStringGrid& g)
+{
+    g.UnHideRowsAll();
+    g.UnHideColumnsAll();
+    return RealColumnsShot(g);
 }
 
 // Looks in and around the blocks the operations take (columns 1..4, rows
@@ -189,6 +196,76 @@ TEST_F(KeptFixture, AHandlerMovingTheShownColumnsWhileTheLooksGoBackNeverWritesB
                 }
                 delete g;
             }
+}
+
+// A cut or a cell-format paste whose rectangle holds a column hidden at the
+// operation, or one hidden or shown between the operation and its Undo:
+// Undo gives exactly the grid before, Redo exactly the grid after, again and
+// again, the hidden columns' cells included.  The grid: 8 x 10 cells, a
+// merge (5,2)-(6,3) with a covered text of its own, colours (one in column
+// 3, which the pasted merge covers) and a check box; the clipboard holds
+// real columns 2..4 of rows 7..9 (a merge, a check box, a colour), copied
+// with every column shown.
+TEST_F(KeptFixture, UndoAndRedoOfBlocksOverColumnsHiddenOrShownMeanwhileGiveTheGridsExactly)
+{
+    const struct {
+        const char* Name;
+        int HiddenAtOp;
+        int ShownBeforeUndo;  // -1: none
+        int HiddenBeforeUndo;
+        gui::TRect Cut, Paste;  // real columns, rows
+    } cases[] = {
+        {"the merge's base column hidden", 5, -1, -1, {4, 3, 6, 4}, {4, 3, 6, 4}},
+        {"the merge's base column hidden, left of the block", 5, -1, -1, {6, 3, 7, 4}, {6, 3, 6, 3}},
+        {"a column inside hidden", 3, -1, -1, {2, 4, 4, 6}, {2, 4, 2, 4}},
+        {"a column inside hidden, shown before Undo", 3, 3, -1, {2, 4, 4, 6}, {2, 4, 2, 4}},
+        {"the merge's base column hidden, shown before Undo", 5, 5, -1, {4, 3, 6, 4}, {4, 3, 6, 4}},
+        {"a column inside hidden before Undo", -1, -1, 3, {2, 4, 4, 6}, {2, 4, 2, 4}},
+    };
+    for (const auto& k : cases)
+        for (const bool cut : {true, false}) {
+            SCOPED_TRACE(std::string(k.Name) + (cut ? ", cut" : ", paste"));
+            Form.Show();
+            TExStringGrid* g = NewGrid(8, 10);
+            g->SetBounds(0, 0, 600, 400);
+            g->SetOptions(g->Options() +
+                          gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+            g->Navigation()->SetAllowFmtClipboard(true);
+            g->Navigation()->SetAllowClipboardAlways(true);
+            g->Navigation()->SetAllowClipboardColGrow(false);
+            g->Navigation()->SetAllowClipboardRowGrow(false);
+            g->SetRawCellText(6, 3, "covered own");
+            g->MergeCells(5, 2, 2, 2);
+            g->SetCellColor(4, 3, 0x00112233);
+            g->SetCellColor(6, 4, 0x00445566);
+            g->AddCheckBox(5, 5, false, false);
+            g->SetCellColor(3, 5, 0x00998877);
+            g->MergeCells(2, 7, 2, 2);
+            g->AddCheckBox(4, 8, true, false);
+            g->SetCellColor(2, 9, 0x00778899);
+            g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+            gridio::TGridClipboard clip(*g);
+            g->SetSelection({2, 7, 4, 9});
+            clip.CopySelectionToClipboard();
+            if (k.HiddenAtOp >= 0) g->HideColumn(k.HiddenAtOp);
+            const gui::TRect real = cut ? k.Cut : k.Paste;
+            g->SetSelection(
+                {g->RealToDisplayCol(real.Left), real.Top, g->RealToDisplayCol(real.Right), real.Bottom});
+            const std::string before = RealColumnsShot(*g);
+            if (cut) clip.CutSelectionToClipboard();
+            else clip.PasteSelectionFromClipboard();
+            const std::string after = RealColumnsShot(*g);
+            ASSERT_NE(before, after);
+            if (k.ShownBeforeUndo >= 0) g->UnHideColumn(k.ShownBeforeUndo);
+            if (k.HiddenBeforeUndo >= 0) g->HideColumn(k.HiddenBeforeUndo);
+            // Undo, Redo, Undo again.
+            for (int step = 1; step <= 3; ++step) {
+                if (step % 2) g->UndoRedo()->Undo();
+                else g->UndoRedo()->Redo();
+                EXPECT_EQ(step % 2 ? before : after, RealColumnsShot(*g)) << "step " << step;
+            }
+            delete g;
+        }
 }
 
 } // namespace GridKeptCellsHiddenTest
