@@ -204,13 +204,23 @@ bool HasShownCellsProperties(grid::TExStringGrid& g, const gui::TRect& cells)
     return false;
 }
 
+// A merge a freed cell is in is split whole first, the cells of its hidden
+// columns too: freed alone, the shown cells would leave a base that still
+// spans them (drawn over them, and merged again over them once a row of it
+// hides and shows).
+void SplitAndFreeCellProperties(gridbase::TBaseGrid& g, int realCol, int fromRow, int toRow)
+{
+    const rtl::TFreeWatch alive(&g);
+    for (int r = fromRow; r <= toRow && !alive.Gone(); ++r)
+        if (g.IsMergedCell(realCol, r)) g.SplitCells(realCol, r);
+    if (!alive.Gone()) g.FreeCellPropertiesRect(realCol, fromRow, realCol, toRow);
+}
+
 // The properties of the cells of a rectangle of shown columns freed.
 void FreeShownCellsProperties(grid::TExStringGrid& g, const gui::TRect& cells)
 {
-    for (int c = cells.Left; c <= cells.Right; ++c) {
-        const int rc = g.DisplayToRealCol(c);
-        g.FreeCellPropertiesRect(rc, cells.Top, rc, cells.Bottom);
-    }
+    for (int c = cells.Left; c <= cells.Right; ++c)
+        SplitAndFreeCellProperties(g, g.DisplayToRealCol(c), cells.Top, cells.Bottom);
 }
 
 } // namespace
@@ -452,7 +462,7 @@ void TKeptCells::PutAtPlace(grid::TExStringGrid& g, const TState& state) const
 void TKeptCells::FreeKept(gridbase::TBaseGrid& g, const TPlace& at) const
 {
     const int bottom = at.Top + static_cast<int>(FRowNames.size()) - 1;
-    for (size_t i : FBlockIdx) g.FreeCellPropertiesRect(at.Cols[i], at.Top, at.Cols[i], bottom);
+    for (size_t i : FBlockIdx) SplitAndFreeCellProperties(g, at.Cols[i], at.Top, bottom);
 }
 
 void TKeptCells::FreeBare(grid::TExStringGrid& g, const TState& state, const TPlace& at) const
@@ -1024,7 +1034,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
         if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
         EmptyShownText(FGrid, rc, row, undo);
         if (freeProperties) EmptyCoveredOwnText(FGrid, rc, row, undo);
-        if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(rc, row, rc, row);
+        if (freeProperties && tracked) SplitAndFreeCellProperties(FGrid, rc, row, row);
     };
     // A can-edit handler that freed the grid stops the cut there.
     if (byColumns) {

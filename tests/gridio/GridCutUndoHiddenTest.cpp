@@ -50,6 +50,14 @@ TColumns ColumnsShot(TExStringGrid& g, bool looks = true)
     return cols;
 }
 
+// A cell shot without its merge span and base flag: the cells of a merge
+// the cut takes are split in hidden columns too, and keep the rest.
+std::string WithoutMerge(std::string shot)
+{
+    if (const size_t open = shot.find('{'); open != std::string::npos) shot.erase(open, shot.find('}', open) - open + 1);
+    return shot;
+}
+
 void DecorateRandomly(TExStringGrid& g, std::mt19937& rng)
 {
     static const char* kTexts[] = {"a", "b\r\nc", "x", "q", "", "", "12", "z"};
@@ -118,8 +126,12 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
                 const gui::TPoint base = G->BaseCell(rc, r);
                 taken[static_cast<size_t>(rc)][static_cast<size_t>(r)] = 2;
                 taken[static_cast<size_t>(base.X)][static_cast<size_t>(base.Y)] = 2;
-                for (int x = base.X; x <= base.X + G->FindCellProperties(base.X, base.Y)->CellSpanX(); ++x)
+                const gridbase::TCellProperties* b = G->FindCellProperties(base.X, base.Y);
+                for (int x = base.X; x <= base.X + b->CellSpanX(); ++x) {
                     mergeHidden = mergeHidden || G->IsHiddenColumn(x);
+                    for (int y = base.Y; y <= base.Y + b->CellSpanY() && format; ++y)
+                        if (!taken[static_cast<size_t>(x)][static_cast<size_t>(y)]) taken[static_cast<size_t>(x)][static_cast<size_t>(y)] = 3;
+                }
             }
         const TColumns before = ColumnsShot(*G), beforeTexts = ColumnsShot(*G, false);
         Clip().CutSelectionToClipboard();
@@ -128,6 +140,9 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
             for (size_t r = 0; r < before[c].size(); ++r)
                 if (!taken[c][r]) {
                     ASSERT_EQ(before[c][r], after[c][r]) << "the cut changed a cell it did not take: " << c << "," << r;
+                } else if (taken[c][r] == 3) {  // in a merge the cut took: split, the rest kept
+                    ASSERT_EQ(WithoutMerge(before[c][r]), WithoutMerge(after[c][r])) << c << "," << r;
+                    ASSERT_FALSE(G->IsMergedCell(static_cast<int>(c), static_cast<int>(r))) << c << "," << r;
                 }
 
         // Where each real column's cells stand after the step between.
@@ -295,9 +310,10 @@ TEST_F(ClipFixture, ACellFormatCutOrPasteIsUndoneAndRedoneExactlyWhateverRowsAre
 }
 
 // A cut in the cell format over shown columns 4..5, rows 2..4 of an 8x10
-// grid: with a column hidden inside the block, the hidden cells stay as they
-// are through the cut, Undo and Redo; Undo gives back the grid before the
-// cut, Redo the grid after it.
+// grid: with a column hidden inside the block, the hidden cells keep their
+// texts and looks through the cut, Undo and Redo, only a merge the cut took
+// is split in them too; Undo gives back the grid before the cut, Redo the
+// grid after it.
 TEST_F(ClipFixture, ACellFormatCutLeavesAHiddenColumnInsideItsBlockAlone)
 {
     struct Case {
@@ -326,7 +342,10 @@ TEST_F(ClipFixture, ACellFormatCutLeavesAHiddenColumnInsideItsBlockAlone)
         G->SetSelection({4, 2, 5, 4});
         Clip().CutSelectionToClipboard();
         const TColumns cut = ColumnsShot(*G);
-        EXPECT_EQ(before[hidden], cut[hidden]) << "the cut changed the hidden column";
+        for (size_t r = 0; r < cut[hidden].size(); ++r) {
+            EXPECT_EQ(WithoutMerge(before[hidden][r]), WithoutMerge(cut[hidden][r])) << "the cut changed row " << r;
+            EXPECT_FALSE(G->IsMergedCell(k.Hidden, static_cast<int>(r))) << "a merge the cut took stays at row " << r;
+        }
         EXPECT_EQ("", G->GetRawCellText(4, 2));
         undo->Undo();
         EXPECT_EQ(before, ColumnsShot(*G)) << "Undo";

@@ -268,4 +268,55 @@ TEST_F(KeptFixture, UndoAndRedoOfBlocksOverColumnsHiddenOrShownMeanwhileGiveTheG
         }
 }
 
+// A cell-format cut of the shown part of a merge (rows 5..8, real columns
+// 2..4) while one of the merge's columns is hidden takes the whole merge:
+// no cell of it stays merged, not even in the hidden column, so hiding a
+// row of it and showing everything again changes nothing; Undo and Redo
+// give the grids before and after exactly.
+TEST_F(KeptFixture, ACutOfAMergeWithAHiddenColumnSplitsItWhole)
+{
+    const struct {
+        const char* Name;
+        int Hidden;
+        gui::TRect Cut;  // real columns, rows
+    } cases[] = {
+        {"the base's column hidden", 2, {1, 4, 3, 5}},
+        {"the last column hidden", 4, {2, 6, 3, 6}},
+        {"a middle column hidden", 3, {4, 8, 5, 8}},
+    };
+    for (const auto& k : cases)
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(std::string(k.Name) + (redo ? ", Redo" : ""));
+            TExStringGrid* g = NewGrid(7, 10);
+            g->SetOptions(g->Options() +
+                          gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+            g->Navigation()->SetAllowFmtClipboard(true);
+            g->Navigation()->SetAllowClipboardAlways(true);
+            g->SetRawCellText(2, 5, "base");
+            g->SetRawCellText(3, 7, "covered own");
+            g->MergeCells(2, 5, 3, 4);
+            g->SetCellColor(2, 5, 0x00112233);
+            g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+            const std::string before = RealColumnsShot(*g);
+            g->HideColumn(k.Hidden);
+            g->SetSelection({g->RealToDisplayCol(k.Cut.Left), k.Cut.Top, g->RealToDisplayCol(k.Cut.Right), k.Cut.Bottom});
+            gridio::TGridClipboard(*g).CutSelectionToClipboard();
+            if (redo) {
+                g->UndoRedo()->Undo();
+                g->UndoRedo()->Redo();
+            }
+            g->UnHideColumnsAll();
+            for (int c = 2; c <= 4; ++c)
+                for (int r = 5; r <= 8; ++r) EXPECT_FALSE(g->IsMergedCell(c, r)) << c << "," << r;
+            const std::string after = RealColumnsShot(*g);
+            g->HideRow(7);
+            EXPECT_EQ(after, ShownAllShot(*g));
+            g->UndoRedo()->Undo();
+            EXPECT_EQ(before, RealColumnsShot(*g));
+            g->UndoRedo()->Redo();
+            EXPECT_EQ(after, RealColumnsShot(*g));
+            delete g;
+        }
+}
+
 } // namespace GridKeptCellsHiddenTest
