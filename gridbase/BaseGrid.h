@@ -558,6 +558,11 @@ public:
     // and Undo and Redo set the box (SetUndoCheckState), never the text.
     bool CheckBox() const { return FCheckBox; }
     void SetCheckBox(bool v) { FCheckBox = v; }
+    // The change was of the cell's own text: it was no covered cell of a
+    // merge then.  Covered by one when Undo or Redo comes (a hidden row of
+    // the merge shown again), it takes the text itself, not the base.
+    bool OwnText() const { return FOwnText; }
+    void SetOwnText(bool v) { FOwnText = v; }
     // Set for a change other than a text (RegisterRestore).
     const std::shared_ptr<TUndoRestore>& Restore() const { return FRestore; }
     void SetRestore(std::shared_ptr<TUndoRestore> v) { FRestore = std::move(v); }
@@ -570,6 +575,7 @@ private:
     bool FGone = false;
     bool FAside = false;
     bool FCheckBox = false;
+    bool FOwnText = false;
     std::string FValue;
     std::string FOrigValue;
     bool FSequenceStart = false;

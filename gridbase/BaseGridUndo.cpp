@@ -36,6 +36,7 @@ void TUndoRedoItem::Assign(const rtl::TPersistent* source)
     FGone = src->FGone;
     FAside = src->FAside;
     FCheckBox = src->FCheckBox;
+    FOwnText = src->FOwnText;
     FRestore = src->FRestore;
 }
 
@@ -110,6 +111,8 @@ void ZAdiZaviDuraRavi::Append(int aCol, int aRow, const std::string& oldValue, c
     // The row is named by what travels with it, so that the item follows
     // its cell when rows are sorted, moved, hidden, inserted or removed.
     if (!start && !stop && FGrid) item->SetRowName(FGrid->UndoRowName(aRow));
+    int baseCol = 0, baseRow = 0;
+    if (!start && !stop && FGrid && aCol >= 0) item->SetOwnText(FGrid->ResolveBaseCell(aCol, aRow, baseCol, baseRow));
     FLevel = FItems->Count();
 }
 
@@ -389,6 +392,8 @@ void ZAdiZaviDuraRavi::Put(const TUndoRedoItem& item, const std::string& text, i
         FGrid->SetHiddenUndoText(item.RowName(), item.Col(), text);
     else if (item.CheckBox())
         FGrid->SetUndoCheckState(item.RowName(), item.Col(), row, text);
+    else if (int baseCol = 0, baseRow = 0; item.OwnText() && !FGrid->ResolveBaseCell(item.Col(), row, baseCol, baseRow))
+        FGrid->SetRawCellText(item.Col(), row, text);
     else
         FGrid->SetUndoText(item.Col(), row, text);
 }

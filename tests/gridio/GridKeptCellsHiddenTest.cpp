@@ -14,6 +14,7 @@
 #include "StoppedFixture.h"
 #include "gridbase/BaseGrid.h"
 #include "gridio/GridClipboard.h"
+#include "platform/gui/Clipbrd.h"
 
 namespace GridKeptCellsHiddenTest {
 
@@ -317,6 +318,40 @@ TEST_F(KeptFixture, ACutOfAMergeWithAHiddenColumnSplitsItWhole)
             EXPECT_EQ(after, RealColumnsShot(*g));
             delete g;
         }
+}
+
+// A text pasted into a merge (real columns 1..3, rows 4..7) while its top
+// row is hidden goes into the cell the shown part of the merge starts at,
+// (1,5); once the row shows again, that cell is covered.  Undo puts (1,5)'s
+// own text back, not the merge's text over the base (1,4); Redo puts the
+// pasted text back into (1,5).
+TEST_F(KeptFixture, UndoOfATextPastedIntoAMergeWhoseTopRowWasHiddenGivesTheCellItsOwnTextBack)
+{
+    const struct {
+        const char* Name;
+        int Col;  // shown column pasted at, in row 4 (real row 5)
+    } cases[] = {{"at the shown part's first cell", 1}, {"at a cell it covers", 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(6, 10);
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        g->Navigation()->SetAllowClipboardAlways(true);
+        g->SetRawCellText(1, 4, "base");
+        g->MergeCells(1, 4, 3, 4);
+        g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+        const std::string before = RealColumnsShot(*g);
+        g->HideRow(4);
+        gui::Clipboard()->SetAsText("pasted");
+        g->SetSelection({k.Col, 4, k.Col, 4});
+        gridio::TGridClipboard(*g).PasteSelectionFromClipboard();
+        const std::string after = ShownAllShot(*g);
+        ASSERT_NE(before, after);
+        g->UndoRedo()->Undo();
+        EXPECT_EQ(before, RealColumnsShot(*g));
+        g->UndoRedo()->Redo();
+        EXPECT_EQ(after, RealColumnsShot(*g));
+        delete g;
+    }
 }
 
 } // namespace GridKeptCellsHiddenTest
