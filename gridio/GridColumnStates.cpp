@@ -407,7 +407,11 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     const std::vector<int> widths = numbers(fields[1]);
     const std::vector<int> order = numbers(fields[2]);
     const std::vector<std::string> vis = Split(fields[3], ',');
-    if (!order.empty() && order.size() < static_cast<size_t>(n)) IndexError(order.size());
+    // An order names each of the n columns once: a list of another length
+    // is no order of these columns.
+    if (!order.empty() && order.size() != static_cast<size_t>(n))
+        throw rtl::EConvertError("Invalid column order: " + std::to_string(order.size()) + " entries for " +
+                                 std::to_string(n) + " columns");
     if (vis.size() < static_cast<size_t>(n)) IndexError(vis.size());
     int shown = n;
     for (int c = 0; c < n; ++c)
@@ -417,14 +421,12 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     if (shown == 0) throw rtl::EConvertError("Invalid column states: every column is hidden");
     if (widths.size() < static_cast<size_t>(shown)) IndexError(widths.size());
     for (int w : widths) CheckWidth(w);
-    // An order names each of the n columns once; entries after them are not read.
-    const std::vector<int> list(order.begin(), order.begin() + std::min<size_t>(order.size(), static_cast<size_t>(n)));
-    CheckOrderEntries(list, n, "order", true);
+    CheckOrderEntries(order, n, "order", true);
 
     std::vector<int> hidden;
     for (int c = n - 1; c >= 0; --c)
         if (vis[static_cast<size_t>(c)] == "0") hidden.push_back(c);
-    ApplyStates(g, n, list, hidden, widths);
+    ApplyStates(g, n, order, hidden, widths);
 }
 
 // "Col<k>" holds the width of the column whose own index is k (its entry

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include <unordered_set>
 
@@ -91,17 +93,6 @@ int LenientNumber(std::string_view s)
     return LenientNumber(s, end);
 }
 
-// The number LenientNumber reads from s for a message: as the file spells
-// it where it does not fit an int (its value would be the limit instead).
-std::string LenientNumberText(std::string_view s)
-{
-    size_t end = 0;
-    const int v = LenientNumber(s, end);
-    if (v != INT32_MAX && v != -INT32_MAX) return std::to_string(v);
-    const size_t start = s.find_first_not_of(' ');
-    return std::string(s.substr(start, end - start));
-}
-
 // Lines as UTF-16 LE code units, each followed by 13 10, gathered whole
 // before they go to the stream: a writer that refuses a cell leaves the
 // stream untouched.
@@ -135,16 +126,35 @@ private:
     std::string FBytes;
 };
 
-// Whether a native stream line after the header belongs to the grid, as
-// its reader takes it: a width line ("cw"), or one that begins with two
-// comma-terminated fields.
+// Reads an integer as the writer writes one ("-" and decimal digits) from
+// at; false when there is none there.
+bool TakeWrittenInt(std::string_view line, size_t& at)
+{
+    if (at < line.size() && line[at] == '-') ++at;
+    const size_t first = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+    return at > first;
+}
+
+bool TakeChar(std::string_view line, size_t& at, char c)
+{
+    if (at >= line.size() || line[at] != c) return false;
+    ++at;
+    return true;
+}
+
+// Whether a native stream line after the header belongs to the grid: it
+// begins as the writer's lines do, a width line with "cw <int>," or a cell
+// line with "<int>,<int>,".  Any other line ("cwd=/tmp", "name,value,x")
+// is data behind the grid.
 bool IsGridLine(std::string_view line)
 {
-    if (line.starts_with("cw")) return true;
-    const size_t a = line.find(',');
-    if (a == std::string_view::npos || a == 0) return false;
-    const size_t b = line.find(',', a + 1);
-    return b != std::string_view::npos && b > a + 1;
+    size_t at = 0;
+    if (line.starts_with("cw ")) {
+        at = 3;
+        return TakeWrittenInt(line, at) && TakeChar(line, at, ',');
+    }
+    return TakeWrittenInt(line, at) && TakeChar(line, at, ',') && TakeWrittenInt(line, at) && TakeChar(line, at, ',');
 }
 
 // Whether the piece a stream ends in could be a line the writer writes,
@@ -743,48 +753,61 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
 
 namespace {
 
-// The width a native file's "cw" line gives: its column and width.
-std::pair<int, int> NativeWidth(const std::string& line)
+// Whether a field is a number as StrToInt spells one, whatever its size.
+bool IsNumeral(std::string_view field)
 {
-    const std::string rest = line.size() > 3 ? line.substr(3) : std::string();
-    const size_t comma = rest.find(',');
-    const int i = LenientNumber(rest.substr(0, comma));
-    const int w = comma == std::string::npos ? 0 : LenientNumber(rest.substr(comma + 1, 255));
-    return {i, w};
+    const rtl::TIntegerPrefix prefix = rtl::ReadIntegerPrefix(field);
+    const std::string_view digits = field.substr(prefix.digits);
+    return !digits.empty() &&
+           std::all_of(digits.begin(), digits.end(), [&](char c) { return rtl::IntegerDigit(c, prefix.base) >= 0; });
 }
 
-// Raises for a grid of a negative count or more columns, rows or cells
-// than a file may ask for: both native readers check their header so.
-void CheckGridFileCounts(int64_t cols, int64_t rows)
+// A number of a header or width line, both native readers alike: an int as
+// StrToInt reads it, or none for a number beyond the int range (too large
+// for any grid); any other text raises EConvertError.
+std::optional<int> NativeNumber(std::string_view field)
 {
-    if (cols < 0 || rows < 0)
-        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + std::to_string(cols) + " x " +
-                                  std::to_string(rows) + " cells");
-    CheckGridFileLimits(cols, rows);
+    int32_t v = 0;
+    if (rtl::TryStrToInt(field, v)) return v;
+    if (!IsNumeral(field)) rtl::StrToInt(field);  // raises its EConvertError
+    return std::nullopt;
 }
 
-// The native file's header: its column and row counts.
-std::pair<int, int> NativeHeader(const std::string& line)
+// A number as a refusal quotes it: its value, or the line's own spelling
+// where it is beyond the int range.
+std::string Quoted(std::string_view field, std::optional<int> v)
+{
+    return v ? std::to_string(*v) : std::string(field.substr(field.find_first_not_of(' ')));
+}
+
+// The header's column and row counts; a negative count or a grid beyond
+// the limits is refused quoting the counts.
+std::pair<int, int> NativeHeader(std::string_view line)
 {
     const size_t comma = line.find(',');
-    const int nc = LenientNumber(line.substr(0, comma));
-    const int nr = comma == std::string::npos ? 0 : LenientNumber(line.substr(comma + 1));
-    return {nc, nr};
+    const std::string_view cf = line.substr(0, comma);
+    const std::string_view rf = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
+    const std::optional<int> nc = NativeNumber(cf), nr = NativeNumber(rf);
+    if (!nc || !nr || *nc < 0 || *nr < 0)
+        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + Quoted(cf, nc) + " x " + Quoted(rf, nr) + " cells");
+    CheckGridFileLimits(*nc, *nr);
+    return {*nc, *nr};
 }
 
-// A header beyond the limits is refused quoting its numbers as the file
-// holds them.
-void CheckNativeHeaderLimits(const std::string& line)
+// A width line's column and width; a width beyond the limit is refused.
+std::pair<int, int> NativeWidth(std::string_view line)
 {
-    const auto [nc, nr] = NativeHeader(line);
-    try {
-        CheckGridFileCounts(nc, nr);
-    } catch (const grid::ZEziDoroZezuz&) {
-        const size_t comma = line.find(',');
-        const std::string rows = comma == std::string::npos ? "0" : LenientNumberText(line.substr(comma + 1));
-        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + LenientNumberText(line.substr(0, comma)) + " x " +
-                                  rows + " cells");
-    }
+    const std::string_view rest = line.substr(std::min<size_t>(3, line.size()));
+    const size_t comma = rest.find(',');
+    const int i = rtl::StrToInt(rest.substr(0, comma));
+    const std::string_view wf = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    const std::optional<int> w = NativeNumber(wf);
+    if (!w && Quoted(wf, w).starts_with('-')) rtl::StrToInt(wf);  // no width: raises its EConvertError
+    if (!w)
+        throw grid::ZEziDoroZezuz("Invalid grid file: a column width or row height of " + Quoted(wf, w) +
+                                  " pixels, more than " + std::to_string(kMaxGridFileExtent));
+    CheckGridExtent(*w);
+    return {i, *w};
 }
 
 } // namespace
@@ -792,16 +815,14 @@ void CheckNativeHeaderLimits(const std::string& line)
 namespace {
 
 // The header, every width and every cell line against the limits, before
-// the grid changes: a cell the writer would have refused refuses the file (it is
-// never dropped without a word).
+// the grid changes: a malformed header or width line, or a cell the writer
+// would have refused, refuses the file (it is never dropped without a word).
 void CheckNativeFileLimits(const std::vector<std::string>& lines)
 {
-    if (!lines.empty() && !lines[0].empty()) {
-        CheckNativeHeaderLimits(lines[0]);
-    }
+    if (!lines.empty() && !lines[0].empty()) NativeHeader(lines[0]);
     for (size_t k = 1; k < lines.size(); ++k) {
         const std::string& line = lines[k];
-        if (line.starts_with("cw")) CheckGridExtent(NativeWidth(line).second);
+        if (line.starts_with("cw")) NativeWidth(line);
         if (line.size() <= kMaxGridTextLineBytes) continue;
         if (line.rfind("cw", 0) != 0) {
             const size_t a = line.find(',');
@@ -905,27 +926,6 @@ struct TStreamContent {
     std::vector<TCell> Cells;  // relative to the save start
 };
 
-// The header's counts; a negative one is refused as the file reader
-// refuses it.
-void ReadStreamHeader(const std::string& line, TStreamContent& content)
-{
-    const size_t comma = line.find(',');
-    content.HasHeader = true;
-    content.Cols = rtl::StrToInt(line.substr(0, comma));
-    content.Rows = rtl::StrToInt(comma == std::string::npos ? std::string() : line.substr(comma + 1));
-    CheckGridFileCounts(content.Cols, content.Rows);
-}
-
-std::pair<int, int> ReadStreamWidth(const std::string& line)
-{
-    std::string rest = line.substr(std::min<size_t>(3, line.size()));
-    const size_t comma = rest.find(',');
-    const int i = rtl::StrToInt(rest.substr(0, comma));
-    const int w = rtl::StrToInt(comma == std::string::npos ? std::string() : rest.substr(comma + 1));
-    CheckGridExtent(w);
-    return {i, w};
-}
-
 // Reads the grid's lines; stops in front of the first line that is not a
 // grid line (IsGridLine), which may be data of any kind behind the grid.
 // Malformed numbers raise EConvertError, a stream cut short ZEziDoroZezuz.
@@ -948,7 +948,10 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
     if (!in.ReadLine(line))
         throw grid::ZEziDoroZezuz("Invalid grid stream: the stream holds no grid");
     if (!in.Ended()) cutShort();
-    if (!line.empty()) ReadStreamHeader(line, content);
+    if (!line.empty()) {
+        content.HasHeader = true;
+        std::tie(content.Cols, content.Rows) = NativeHeader(line);
+    }
     for (;;) {
         const int64_t pos = in.Position();
         if (!in.ReadLine(line)) {
@@ -961,9 +964,9 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
             stream.SetPosition(pos);
             break;
         }
-        if (line.starts_with("cw")) {
+        if (line.starts_with("cw ")) {
             if (!in.Ended()) cutShort();
-            content.Widths.push_back(ReadStreamWidth(line));
+            content.Widths.push_back(NativeWidth(line));
             continue;
         }
         const std::string cf = gridbase::CutLeadingField(line, ",");

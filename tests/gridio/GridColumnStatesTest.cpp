@@ -607,6 +607,36 @@ TEST_F(ColumnFixture, DamagedOrderPositionsAndWidthsAreRefusedBeforeAnythingChan
     EXPECT_EQ(G->GetAllColWidths(2), 33);
 }
 
+// An order list shorter or longer than the column count names no order of
+// those columns: refused with a message saying so, the grid unchanged (a
+// short one gave "List index out of bounds (2)", a long one was applied
+// with its extra entries dropped).
+TEST_F(ColumnFixture, AnOrderOfAnotherLengthThanTheColumnsIsRefused)
+{
+    G->MoveColumn(4, 1);
+    G->HideColumn(2);
+    const std::string before = ColumnStatesToString(*G);
+    const struct {
+        const char* text;
+        const char* message;
+    } states[] = {
+        {"5#40,50,60,70,80#0,1#1,1,1,1,1", "Invalid column order: 2 entries for 5 columns"},
+        {"5#40,50,60,70,80#0,1,2,3,4,5,6#1,1,1,1,1", "Invalid column order: 7 entries for 5 columns"},
+        {"3#40,50,60#2,1,0,2#1,1,1", "Invalid column order: 4 entries for 3 columns"},
+    };
+    for (const auto& c : states) {
+        SCOPED_TRACE(c.text);
+        std::string message = "applied";
+        try {
+            StringToColumnStates(*G, c.text);
+        } catch (const rtl::Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(ColumnStatesToString(*G), before);
+    }
+}
+
 // A layout read (states text, stored positions) whose handler of a column
 // move, size or change notice raises at its 1st or 2nd call: the columns,
 // their cells, widths, hidden columns and recorded order are as before or

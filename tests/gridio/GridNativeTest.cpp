@@ -193,7 +193,7 @@ TEST_F(NativeFixture, StreamRoundTripAndTrailingData)
 
 TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndChangesNothing)
 {
-    for (const char* bad : {"1x,0,bad", "cw 2,wide", "4;5"}) {
+    for (const char* bad : {"99999999999,0,bad", "cw 2,wide", "cw 1,5x", "4;5"}) {
         SCOPED_TRACE(bad);
         rtl::TMemoryStream s;
         auto put = [&](const std::string& line) {
@@ -251,6 +251,87 @@ TEST_F(NativeFixture, BothReadersRefuseNegativeCountsAndWidthsOverTheLimit)
         EXPECT_EQ(H->Cells(1, 1), "before");
         EXPECT_EQ(H->ColCount(), 5);
         EXPECT_EQ(H->RowCount(), 6);
+    }
+}
+
+// Both native readers read a header and a width line alike: a malformed
+// number or one beyond the limits is refused with the same message and the
+// grid left as it was (the file reader took "abc" as a 1 x 1 grid, "3" as
+// 3 x 1, "cw 1" as width 0 and "cw 1,5x" as width 5).
+TEST_F(NativeFixture, BothReadersRefuseMalformedHeadersAndWidthsAlike)
+{
+    const struct {
+        const char* text;
+        const char* message;
+        bool stream;  // false: the line is no grid line in a stream, but data behind it
+    } cases[] = {
+        {"abc\r\n", "'abc' is not a valid integer value", true},
+        {"3\r\n", "'' is not a valid integer value", true},
+        {"3,3x\r\n", "'3x' is not a valid integer value", true},
+        {"-5,99999999999\r\n", "Invalid grid file: a grid of -5 x 99999999999 cells", true},
+        {"2147483648,1\r\n", "Invalid grid file: a grid of 2147483648 x 1 cells", true},
+        {"1,99999999999999999999\r\n", "Invalid grid file: a grid of 1 x 99999999999999999999 cells", true},
+        {"3,3\r\ncw 1,5x\r\n", "'5x' is not a valid integer value", true},
+        {"3,3\r\ncw 1,\r\n", "'' is not a valid integer value", true},
+        {"3,3\r\ncw 1,99999999999\r\n",
+         "Invalid grid file: a column width or row height of 99999999999 pixels, more than 1048576", true},
+        {"3,3\r\ncw 99999999999,5\r\n", "'99999999999' is not a valid integer value", true},
+        {"3,3\r\ncw 1\r\n", "'' is not a valid integer value", false},
+    };
+    const auto outcome = [](const std::function<void()>& load) {
+        try {
+            load();
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+        return std::string("loaded");
+    };
+    const std::string file = File("malformed.grd");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        H->SetCells(1, 1, "before");
+        H->SetColWidths(1, 33);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        EXPECT_EQ(outcome([&] { TGridFiles(*H).LoadFromFile(file); }), c.message);
+        if (c.stream) {
+            rtl::TMemoryStream s;
+            for (const char ch : std::string(c.text)) s.WriteString(std::string{ch, '\0'});
+            s.SetPosition(0);
+            EXPECT_EQ(outcome([&] { TGridFiles(*H).LoadFromStream(s); }), c.message);
+            EXPECT_EQ(s.Position(), 0);
+        }
+        EXPECT_EQ(H->Cells(1, 1), "before");
+        EXPECT_EQ(H->ColCount(), 5);
+        EXPECT_EQ(H->RowCount(), 6);
+        EXPECT_EQ(H->ColWidths(1), 33);
+    }
+}
+
+// A whole line behind the grid that does not begin as the writer's width
+// ("cw <int>,") or cell ("<int>,<int>,") lines do is other data: the grid
+// loads and the stream is left at that line (a line starting with "cw" or
+// with a non-numeric field refused the whole grid).
+TEST_F(NativeFixture, WholeLinesOfOtherDataBehindTheGridAreLeftUnread)
+{
+    G->SetCells(1, 1, "first");
+    G->SetCells(3, 4, "last cell");
+    rtl::TMemoryStream saved;
+    TGridFiles(*G).SaveToStream(saved);
+    const std::string grid(saved.View());
+    for (const char* line : {"cwd=/tmp", "cw settings follow", "cw", "cw1,5", "cw 1", "cw -,5", "name,value,x",
+                             "1x,0,note", "1,x,note", "-,1,note", "12,34"}) {
+        SCOPED_TRACE(line);
+        std::string behind;
+        for (const char ch : std::string(line) + "\r\n") behind += std::string{ch, '\0'};
+        rtl::TMemoryStream s;
+        s.WriteString(grid + behind);
+        s.SetPosition(0);
+        H->Clear();
+        TGridFiles(*H).LoadFromStream(s);
+        EXPECT_EQ(H->Cells(1, 1), "first");
+        EXPECT_EQ(H->Cells(3, 4), "last cell");
+        EXPECT_EQ(s.Position(), static_cast<int64_t>(grid.size()));
+        EXPECT_EQ(std::string(s.View()).substr(grid.size()), behind);
     }
 }
 

@@ -156,7 +156,7 @@ TEST_F(RobustFixture, NativeTextHeadersOfAbsurdSizes)
 }
 
 // The refusal quotes a header's numbers as the file holds them, also one
-// too large for an int (read as the int limit).
+// too large for an int.
 TEST_F(RobustFixture, NativeTextHeaderRefusalsQuoteTheFilesNumbers)
 {
     struct Case {
@@ -164,7 +164,7 @@ TEST_F(RobustFixture, NativeTextHeaderRefusalsQuoteTheFilesNumbers)
         const char* Grid;
     };
     for (const Case& c : {Case{"9999999999999999999,5", "9999999999999999999 x 5"},
-                          Case{"5, 99999999999x", "5 x 99999999999"}, Case{"$FFFFFFFFFF,2", "$FFFFFFFFFF x 2"},
+                          Case{"5, 99999999999", "5 x 99999999999"}, Case{"$FFFFFFFFFF,2", "$FFFFFFFFFF x 2"},
                           Case{"2000000000,3", "2000000000 x 3"}, Case{"0x1000001,1", "16777217 x 1"}}) {
         SCOPED_TRACE(c.Header);
         const std::string f = File("big.txt");
