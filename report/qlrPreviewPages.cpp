@@ -419,6 +419,7 @@ void TqlrPreviewPages::ClearForRun()
     FPageElementsSum = 0;
     FPageElementsKnown = true;
     FEntryUseKnown = false;
+    FPagesSeenRead = 0;
 }
 
 void TqlrPreviewPages::Initialize()
@@ -560,6 +561,7 @@ void TqlrPreviewPages::AddPage(TqlrReportPage* page)
             TqlrXMLItem* item = FPagesItem->Items(i);
             if (item->Unread()) break;
             FXMLDoc.UnloadItem(item);
+            PageUnloaded(i);
         }
         XMLSize = 0;
     }
@@ -1057,7 +1059,10 @@ void TqlrPreviewPages::DropOldestPage()
         TqlrReport* report = Report();
         if (report && report->EngineOptions()->UseFileCache && dropped >= 0 && dropped < GetCount()) {
             TqlrXMLItem* item = FPagesItem->Items(dropped);
-            if (item->Unloadable()) FXMLDoc.UnloadItem(item);
+            if (item->Unloadable()) {
+                FXMLDoc.UnloadItem(item);
+                PageUnloaded(dropped);
+            }
         }
         return;
     }

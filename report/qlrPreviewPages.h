@@ -30,6 +30,7 @@
 // (Print, Export).
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -366,7 +367,10 @@ private:
     {
         FPageElementsKnown = false;
         FEntryUseKnown = false;
+        FPagesSeenRead = 0;
     }
+    // A page item written out to the swap file is unread again.
+    void PageUnloaded(int index) { FPagesSeenRead = std::min(FPagesSeenRead, index); }
     rtl::TStream* FTempStream = nullptr;
     // What a run keeps of the elements a save will write (ElementsToWrite).
     // Pictures filed by the band being added whose OnAddPicture is to be
@@ -379,6 +383,10 @@ private:
     // walk of LeaveOutUnusedEntries, cleared by a load or an edit, so that
     // reading pages does not walk them all again each time.
     bool FEntryUseKnown = false;
+    // The leading pages LeaveOutUnusedEntries last saw read: reading pages
+    // in order looks at each page once, not at every earlier page again.
+    // Lowered by an unload (PageUnloaded), zero after a load or an edit.
+    int FPagesSeenRead = 0;
     int64_t FSourceElements = 0;          // the source pages as written
     int64_t FOutlineElements = 0;         // under "outline"
     int64_t FOtherElements = 0;           // under parts of a loaded file left as they are

@@ -418,8 +418,9 @@ void ReadDictionary(TqlrXMLItem* root, TSourceIndex& sourceIndex, TqlrDictionary
 void TqlrPreviewPages::LeaveOutUnusedEntries(bool readUnread)
 {
     if (FEntryUseKnown || !FDictionary.HasUnresolved()) return;
-    for (int i = 0; i < FPagesItem->Count(); ++i)
-        if (!readUnread && FPagesItem->Items(i)->Unread()) return;
+    if (!readUnread)
+        for (; FPagesSeenRead < FPagesItem->Count(); ++FPagesSeenRead)
+            if (FPagesItem->Items(FPagesSeenRead)->Unread()) return;
     std::unordered_set<std::string> used;
     for (int i = 0; i < FPagesItem->Count(); ++i) {
         TqlrXMLItem* page = FPagesItem->Items(i);

@@ -525,11 +525,23 @@ void TqlrPreview::Invalidate()
 // blank and deaf to the mouse; the failure propagates.
 bool TqlrPreview::Running() const { return FRunning || (Report && Report->RunningOperation()); }
 
+bool TqlrPreview::RefusedWhileRunning(const char* what)
+{
+    if (!Running()) return false;
+    const char* operation = Report && Report->RunningOperation() ? Report->RunningOperation() : "prepared";
+    const std::string message =
+        std::string("The report is being ") + operation + ": the preview cannot " + what + " until that ends.";
+    // pump: the caller returns right after the box
+    if (Report) Report->TellRefusal(message);
+    else ReportErrorHandler(nullptr, message);
+    return true;
+}
+
 void TqlrPreview::RefreshReport()
 {
     // A refresh asked for while the pages come in (a drill-down click let
     // through by the run) would rebuild them under the run.
-    if (!Report || Running()) return;
+    if (!Report || RefusedWhileRunning("refresh the report")) return;
     const int hPos = FWorkspace->HorzPosition(), vPos = FWorkspace->VertPosition();
     const int pageNo = FPageNo;
     Lock();
@@ -645,7 +657,7 @@ void TqlrPreview::InternalOnProgressStop(TqlrReport*, TqlrProgressType, int)
 
 void TqlrPreview::Print()
 {
-    if (Running() || !PreviewPages) return;
+    if (RefusedWhileRunning("print the pages") || !PreviewPages) return;
     PreviewPages->CurPreviewPage = FPageNo;
     // The print's handlers may free this control or the window holding it
     // (deleted, or released and freed at the print's pump).
@@ -661,7 +673,7 @@ void TqlrPreview::Print()
 
 void TqlrPreview::Export(TqlrCustomExportFilter* filter)
 {
-    if (Running() || !PreviewPages || !filter) return;
+    if (RefusedWhileRunning("export the pages") || !PreviewPages || !filter) return;
     PreviewPages->CurPreviewPage = FPageNo;
     // As Print: the export's handlers may free this control.
     const rtl::TFreeWatch self(this);
@@ -682,7 +694,7 @@ std::string PreparedReportFilter() { return GetResources().Get("clQP3files") + "
 
 void TqlrPreview::SaveToFile()
 {
-    if (Running() || !PreviewPages) return;
+    if (RefusedWhileRunning("save the pages") || !PreviewPages) return;
     gui::TSaveDialog dialog(gui::Application);
     dialog.Options += gui::TOpenOption::ofNoChangeDir;
     dialog.Filter = PreparedReportFilter();
@@ -695,7 +707,7 @@ void TqlrPreview::SaveToFile()
 
 void TqlrPreview::SaveToFile(const std::string& fileName)
 {
-    if (Running() || !PreviewPages) return;
+    if (RefusedWhileRunning("save the pages") || !PreviewPages) return;
     Lock();
     const rtl::TFreeWatch self(this);
     try {
@@ -710,7 +722,7 @@ void TqlrPreview::SaveToFile(const std::string& fileName)
 
 void TqlrPreview::LoadFromFile()
 {
-    if (Running() || !PreviewPages) return;
+    if (RefusedWhileRunning("load pages") || !PreviewPages) return;
     gui::TOpenDialog dialog(gui::Application);
     dialog.Options = {gui::TOpenOption::ofHideReadOnly, gui::TOpenOption::ofNoChangeDir};
     dialog.Filter = PreparedReportFilter();
@@ -723,7 +735,7 @@ void TqlrPreview::LoadFromFile()
 
 void TqlrPreview::LoadFromFile(const std::string& fileName)
 {
-    if (Running() || !PreviewPages) return;
+    if (RefusedWhileRunning("load pages") || !PreviewPages) return;
     Lock();
     const rtl::TFreeWatch self(this);
     auto after = [this, &self] {
@@ -744,7 +756,7 @@ void TqlrPreview::LoadFromFile(const std::string& fileName)
 
 void TqlrPreview::Clear()
 {
-    if (Running() || !PreviewPages) return;
+    if (RefusedWhileRunning("clear the pages") || !PreviewPages) return;
     ClearPages();
 }
 
@@ -775,14 +787,14 @@ bool TqlrPreview::ClearPages()
 
 void TqlrPreview::AddPage()
 {
-    if (Running() || !PreviewPages) return;
+    if (RefusedWhileRunning("add a page") || !PreviewPages) return;
     PreviewPages->AddEmptyPage(FPageNo - 1);
     if (Relayout()) SetPageNo(FPageNo);
 }
 
 void TqlrPreview::DeletePage()
 {
-    if (Running() || !PreviewPages || PageCount() == 0) return;
+    if (RefusedWhileRunning("delete a page") || !PreviewPages || PageCount() == 0) return;
     PreviewPages->DeletePage(FPageNo - 1);
     if (FPageNo >= PageCount()) FPageNo = std::max(PageCount() == 0 ? 0 : 1, FPageNo - 1);
     FWorkspace->SetPageNo(FPageNo);
@@ -792,7 +804,7 @@ void TqlrPreview::DeletePage()
 
 void TqlrPreview::PageSetupDlg()
 {
-    if (Running() || !PreviewPages || !Report) return;
+    if (RefusedWhileRunning("set up the page") || !PreviewPages || !Report) return;
     const int index = FPageNo - 1;
     const int count = PreviewPages->GetCount();
     // The page stays in the cache while the dialog edits it: the preview's

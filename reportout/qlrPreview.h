@@ -6,7 +6,8 @@
 // first pages show before the run ends.
 //
 // The rule a caller must know: PageNo stays within 1..PageCount (0 without
-// pages); the report commands do nothing while the report is prepared; an
+// pages); the report commands are refused, and the refusal told in the
+// report's errors, while the report is prepared, printed or exported; an
 // operation that locks the preview unlocks it also when it fails, and the
 // failure propagates.
 //
@@ -73,9 +74,16 @@ public:
     void SetZoomMode(TqlrZoomMode value);
     bool Locked() const { return FLocked; }
     // True while the report prepares (pages coming in, a refresh too),
-    // prints or exports: the commands that change or walk the pages do
-    // nothing meanwhile, and Cancel stops that operation.
+    // prints or exports: the commands that change or walk the pages are
+    // refused meanwhile (RefusedWhileRunning), and Cancel stops that
+    // operation.
     bool Running() const;
+    // True, after telling the refusal, while Running: the message, naming
+    // what (as "save the pages") and the operation, joins the report's
+    // errors, where a silent caller finds it, and goes to its error display
+    // by its silent mode (TqlrReport::TellRefusal).  The caller returns at
+    // once: the display may have freed this control.
+    bool RefusedWhileRunning(const char* what);
     // True while the pages of a run come in (the window's command buttons
     // are off meanwhile; they are on again when the last page is in).
     bool Filling() const { return FRunning; }
@@ -93,7 +101,7 @@ public:
     // image index = page, state index = top.
     void RebuildOutlineTree();
 
-    // ---- report commands (nothing while the report is prepared)
+    // ---- report commands (refused while the report runs an operation)
     void Print();
     void Export(TqlrCustomExportFilter* filter);
     void SaveToFile();

@@ -393,7 +393,7 @@ void TqlrPreviewForm::SetMessageText(const std::string& value, bool isHint)
 void TqlrPreviewForm::DrillDown(bool expand)
 {
     TqlrReport* r = Report();
-    if (!r || FPreview->Running()) return;
+    if (!r || FPreview->RefusedWhileRunning(expand ? "expand the groups" : "collapse the groups")) return;
     FPreview->Lock();
     for (TqlrComponent* c : r->AllObjects())
         if (auto* g = dynamic_cast<TqlrGroupHeader*>(c); g && g->DrillDown) g->ExpandDrillDown = expand;
@@ -513,7 +513,7 @@ void TqlrPreviewForm::ApplicationActivated()
 
 bool TqlrPreviewForm::CloseQuery()
 {
-    if (FPreview->Running()) return false;
+    if (FPreview->RefusedWhileRunning("close its window")) return false;
     return gui::TForm::CloseQuery();
 }
 

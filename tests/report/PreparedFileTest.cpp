@@ -591,6 +591,56 @@ TEST(PreparedFile, ReadingPagesAgainAfterAPartialLoadKeepingAnEntryGrowsLinearly
         500, 50));
 }
 
+// A file of n blank pages whose dictionary holds an entry of no object;
+// a partial load reads every page but the last at once, and keeps the
+// entry while that one is unread.
+std::string BlankPagesWithAnEntryOfNoObject(int n)
+{
+    PagesFixture f;
+    delete f.Band;
+    f.Pages->AddSourcePage(f.Page);
+    for (int i = 0; i < 3; ++i) f.Pages->AddPage(f.Page);
+    std::string text = Saved(f.Pages);
+    const std::size_t dictionary = text.find("<dictionary/>");
+    text.replace(dictionary, 13, "<dictionary><zz9 name=\"Page0.NoSuch\"/></dictionary>");
+    // The third page, deferred, becomes the last of n.
+    const std::string deferred = "<page0 ld=\"0\"/>";
+    std::string pages;
+    for (int i = 2; i < n - 1; ++i) pages += "<page0/>";
+    pages += "<page0 ld=\"0\"></page0>";
+    return text.replace(text.find(deferred), deferred.size(), pages);
+}
+
+// While a partial load keeps an entry that an unread page may use, reading
+// a page checks whether every page is read now: reading the pages in order
+// checks each page once, not every earlier one again (60000 pages read in
+// order took 16 s, 27 times the time of 6000).  Timed: the reading of the
+// 200 pages before the unread last one, whose cost must not grow with the
+// pages before them: about 1 at ten times the pages, where a check from
+// the first page each time reads about 10.
+TEST(PreparedFile, ReadingPagesInOrderAfterAPartialLoadKeepingAnEntryChecksEachPageOnce)
+{
+    tectest::TKeepLargeBlocks keepBlocks;
+    const int kTimed = 200;
+    EXPECT_TRUE(tectest::GrowthUnder(
+        [&](int n) {
+            const std::string text = BlankPagesWithAnEntryOfNoObject(n);
+            TqlrReport report(nullptr);
+            report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+            Load(pages, text, true);
+            EXPECT_EQ(pages->GetCount(), n);
+            const int timedFrom = n - 1 - kTimed;
+            const double seconds = tectest::CpuSeconds([&] {
+                for (int i = timedFrom; i < n - 1; ++i) pages->GetPage(i);
+            });
+            // The entry is kept: no note has left it out.
+            EXPECT_EQ(report.Errors()->Text(), "");
+            return seconds;
+        },
+        20000, 3));
+}
+
 // Documents one after another in a caller's stream: a load, whole or
 // partial, leaves the stream just after its document, so the next loads.
 TEST(PreparedFile, ALoadLeavesTheStreamAfterItsDocument)

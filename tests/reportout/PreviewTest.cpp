@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/Dialogs.h"
@@ -559,6 +561,81 @@ TEST_F(PreviewFixture, SaveAndOpenKeepTheExtensionAndUnlock)
     EXPECT_EQ(P()->PageCount(), 2);
     EXPECT_EQ(P()->PageNo(), 1);
     EXPECT_FALSE(P()->Locked());
+}
+
+// The preview's commands and its window's closing, asked for while the
+// report exports: each is refused and the refusal told in every silent
+// mode, as the prepared pages tell theirs: the message is in the errors as
+// the call returns, raised with simReThrow, one box with simMessageBoxes.
+// Nothing is written, the pages stay, and the export completes.
+TEST_F(PreviewFixture, ACommandRefusedDuringAnExportIsToldInEverySilentMode)
+{
+    Open(3);
+    const std::string dir = tectest::ScratchDir("preview-refusals").string();
+    const std::string saved = dir + "/during.qp3", other = dir + "/other.qp3";
+    P()->SaveToFile(other);
+    struct TFilter : TqlrCustomExportFilter {
+        TFilter() : TqlrCustomExportFilter(nullptr) { ShowDialog = false; }
+        std::function<void()> OnObject;
+        int Pages = 0;
+        void StartPage(TqlrReportPage*, int) override { ++Pages; }
+        void ExportObject(TqlrComponent*) override
+        {
+            if (auto call = std::exchange(OnObject, nullptr)) call();
+        }
+    };
+    TFilter nested;
+    const std::vector<std::tuple<const char*, std::function<void()>, const char*>> calls = {
+        {"SaveToFile", [&] { P()->SaveToFile(saved); }, "save the pages"},
+        {"LoadFromFile", [&] { P()->LoadFromFile(other); }, "load pages"},
+        {"Clear", [&] { P()->Clear(); }, "clear the pages"},
+        {"AddPage", [&] { P()->AddPage(); }, "add a page"},
+        {"DeletePage", [&] { P()->DeletePage(); }, "delete a page"},
+        {"Export", [&] { P()->Export(&nested); }, "export the pages"},
+        {"Print", [&] { P()->Print(); }, "print the pages"},
+        {"PageSetupDlg", [&] { P()->PageSetupDlg(); }, "set up the page"},
+        {"RefreshReport", [&] { P()->RefreshReport(); }, "refresh the report"},
+        {"window CloseQuery", [&] { EXPECT_FALSE(Form->CloseQuery()); }, "close its window"},
+    };
+    const std::pair<const char*, TqlrSilentMode> modes[] = {{"silent", TqlrSilentMode::simSilent},
+                                                            {"re-throw", TqlrSilentMode::simReThrow},
+                                                            {"boxes", TqlrSilentMode::simMessageBoxes}};
+    for (const auto& [modeName, mode] : modes)
+        for (const auto& [callName, call, what] : calls) {
+            SCOPED_TRACE(std::string(callName) + " in mode " + modeName);
+            const std::string message =
+                std::string("The report is being exported: the preview cannot ") + what + " until that ends.";
+            auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+            gui::TScriptedDialogService* boxes = dialogs.get();
+            auto previous = gui::SetDialogService(std::move(dialogs));
+            Report.EngineOptions()->NewSilentMode = mode;
+            std::string raised, errorsAfterCall;
+            bool called = false;
+            TFilter filter;
+            filter.OnObject = [&, call = call] {
+                called = true;
+                try {
+                    call();
+                } catch (const rtl::Exception& e) {
+                    raised = e.Message();
+                }
+                errorsAfterCall = Report.Errors()->Text();
+            };
+            EXPECT_TRUE(Report.Export(&filter)) << Report.Errors()->Text();
+            std::vector<std::string> shown;
+            for (const auto& box : boxes->Calls) shown.push_back(box.Text);
+            gui::SetDialogService(std::move(previous));
+            ASSERT_TRUE(called);
+            EXPECT_NE(errorsAfterCall.find(message), std::string::npos) << errorsAfterCall;
+            EXPECT_EQ(raised, mode == TqlrSilentMode::simReThrow ? message : std::string());
+            EXPECT_EQ(shown, mode == TqlrSilentMode::simMessageBoxes ? std::vector<std::string>{message}
+                                                                     : std::vector<std::string>{});
+            EXPECT_FALSE(std::filesystem::exists(saved));
+            EXPECT_EQ(nested.Pages, 0);
+            EXPECT_EQ(filter.Pages, 3);
+            EXPECT_EQ(P()->PageCount(), 3);
+            EXPECT_FALSE(P()->Locked());
+        }
 }
 
 // The file dialogs scripted: the name chosen gets ".qp3"; a cancelled
