@@ -50,6 +50,20 @@ TColumns ColumnsShot(TExStringGrid& g, bool looks = true)
     return cols;
 }
 
+// A cell's shot with its merge split: a cell-format cut that reaches only
+// part of a merge splits it, the cells it does not take keeping their looks.
+std::string SplitShot(const std::string& shot)
+{
+    const size_t open = shot.find('{'), close = shot.find('}');
+    return open == std::string::npos ? shot : shot.substr(0, open) + "{-1,-1,1}" + shot.substr(close + 1);
+}
+
+std::vector<std::string> SplitShots(std::vector<std::string> shots)
+{
+    for (std::string& s : shots) s = SplitShot(s);
+    return shots;
+}
+
 void DecorateRandomly(TExStringGrid& g, std::mt19937& rng)
 {
     static const char* kTexts[] = {"a", "b\r\nc", "x", "q", "", "", "12", "z"};
@@ -118,16 +132,23 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
                 const gui::TPoint base = G->BaseCell(rc, r);
                 taken[static_cast<size_t>(rc)][static_cast<size_t>(r)] = 2;
                 taken[static_cast<size_t>(base.X)][static_cast<size_t>(base.Y)] = 2;
-                for (int x = base.X; x <= base.X + G->FindCellProperties(base.X, base.Y)->CellSpanX(); ++x)
+                const gridbase::TCellProperties* bp = G->FindCellProperties(base.X, base.Y);
+                for (int x = base.X; x <= base.X + bp->CellSpanX(); ++x) {
                     mergeHidden = mergeHidden || G->IsHiddenColumn(x);
+                    for (int y = base.Y; y <= base.Y + bp->CellSpanY(); ++y)
+                        if (!taken[static_cast<size_t>(x)][static_cast<size_t>(y)])
+                            taken[static_cast<size_t>(x)][static_cast<size_t>(y)] = 3;  // in a merge the cut reaches
+                }
             }
         const TColumns before = ColumnsShot(*G), beforeTexts = ColumnsShot(*G, false);
         Clip().CutSelectionToClipboard();
         const TColumns after = ColumnsShot(*G), afterTexts = ColumnsShot(*G, false);
         for (size_t c = 0; c < before.size(); ++c)
             for (size_t r = 0; r < before[c].size(); ++r)
-                if (!taken[c][r]) {
-                    ASSERT_EQ(before[c][r], after[c][r]) << "the cut changed a cell it did not take: " << c << "," << r;
+                if (taken[c][r] == 0 || taken[c][r] == 3) {
+                    const bool split = taken[c][r] == 3 && format;
+                    ASSERT_EQ(split ? SplitShot(before[c][r]) : before[c][r], after[c][r])
+                        << "the cut changed a cell it did not take: " << c << "," << r;
                 }
 
         // Where each real column's cells stand after the step between.
@@ -296,7 +317,7 @@ TEST_F(ClipFixture, ACellFormatCutOrPasteIsUndoneAndRedoneExactlyWhateverRowsAre
 
 // A cut in the cell format over shown columns 4..5, rows 2..4 of an 8x10
 // grid: with a column hidden inside the block, the hidden cells stay as they
-// are through the cut, Undo and Redo; Undo gives back the grid before the
+// are through the cut, Undo and Redo (a merge reaching into them is split); Undo gives back the grid before the
 // cut, Redo the grid after it.
 TEST_F(ClipFixture, ACellFormatCutLeavesAHiddenColumnInsideItsBlockAlone)
 {
@@ -304,12 +325,14 @@ TEST_F(ClipFixture, ACellFormatCutLeavesAHiddenColumnInsideItsBlockAlone)
         const char* Name;
         int Hidden;
         std::function<void(TExStringGrid&)> Decorate;
+        bool Split;  // a merge the cut takes in part: split, its hidden cells' looks kept
     };
     const Case cases[] = {
-        {"check box in the hidden column", 5, [](TExStringGrid& g) { g.AddCheckBox(5, 3, true, false); }},
-        {"colour in the hidden column", 5, [](TExStringGrid& g) { g.SetCellColor(5, 3, 0x00112233); }},
-        {"merge reaching into the hidden column", 5, [](TExStringGrid& g) { g.MergeCells(4, 3, 2, 2); }},
-        {"merge reaching right into a hidden column beside the block", 6, [](TExStringGrid& g) { g.MergeCells(5, 2, 2, 2); }},
+        {"check box in the hidden column", 5, [](TExStringGrid& g) { g.AddCheckBox(5, 3, true, false); }, false},
+        {"colour in the hidden column", 5, [](TExStringGrid& g) { g.SetCellColor(5, 3, 0x00112233); }, false},
+        {"merge reaching into the hidden column", 5, [](TExStringGrid& g) { g.MergeCells(4, 3, 2, 2); }, true},
+        {"merge reaching right into a hidden column beside the block", 6,
+         [](TExStringGrid& g) { g.MergeCells(5, 2, 2, 2); }, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -326,7 +349,8 @@ TEST_F(ClipFixture, ACellFormatCutLeavesAHiddenColumnInsideItsBlockAlone)
         G->SetSelection({4, 2, 5, 4});
         Clip().CutSelectionToClipboard();
         const TColumns cut = ColumnsShot(*G);
-        EXPECT_EQ(before[hidden], cut[hidden]) << "the cut changed the hidden column";
+        EXPECT_EQ(k.Split ? SplitShots(before[hidden]) : before[hidden], cut[hidden])
+            << "the cut changed the hidden column";
         EXPECT_EQ("", G->GetRawCellText(4, 2));
         undo->Undo();
         EXPECT_EQ(before, ColumnsShot(*G)) << "Undo";
