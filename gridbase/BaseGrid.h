@@ -449,6 +449,7 @@ private:
     // or GetShownCellText.
     std::string DisplayedCellText(int aCol, int aRow, bool wideForm);
     void SplitBlocksOver(int c1, int r1, int c2, int r2);
+    void SplitBlocksReachedInPart(int fromCol, int fromRow, int toCol, int toRow);
     // ReleaseSlotGraphic inside a block walk: toRow follows rows the hook shows.
     bool ReleaseSlotInBlock(int aCol, int aRow, int& toRow);
     TCellProperties* CreateCellProperties(int c, int r);

@@ -633,12 +633,27 @@ void TBaseGrid::FreeCellPropertiesRect(int fromCol, int fromRow, int toCol, int 
     fromRow = std::max(fromRow, 0);
     toCol = std::min(toCol, StoreColCount() - 1);
     toRow = std::min(toRow, RowCount() - 1);
+    SplitBlocksReachedInPart(fromCol, fromRow, toCol, toRow);
     for (int c = fromCol; c <= toCol; ++c)
         for (int r = fromRow; r <= toRow; ++r) {
             if (!Objects(c, r) || !ReleaseSlotInBlock(c, r, toRow)) continue;
             rtl::TObject* old = Objects(c, r);
             gui::TStringGrid::SetObjects(c, r, nullptr);
             Release(old, true, true);
+        }
+}
+
+// A block the rectangle holds only in part (the rest in a hidden column,
+// or outside the rectangle) is split first: freed in part, its cells left
+// outside would name a base that no longer covers them, or its base would
+// span cells it no longer covers.
+void TBaseGrid::SplitBlocksReachedInPart(int fromCol, int fromRow, int toCol, int toRow)
+{
+    for (int c = fromCol; c <= toCol; ++c)
+        for (int r = fromRow; r <= toRow; ++r) {
+            if (!IsMergedCell(c, r)) continue;
+            const gui::TRect b = FullCell(c, r);
+            if (b.Left < fromCol || b.Top < fromRow || b.Right > toCol || b.Bottom > toRow) SplitCells(c, r);
         }
 }
 

@@ -320,6 +320,97 @@ TEST_F(KeptFixture, ACutOfAMergeWithAHiddenColumnSplitsItWhole)
         }
 }
 
+// What is wrong with the merges over the grid's cells, hidden columns
+// included (empty when sound): every covered cell names a base whose span
+// covers it, and every base's span covers only cells naming it.
+std::string MergeFaults(TExStringGrid& g)
+{
+    std::string faults;
+    const auto at = [](int c, int r) { return "(" + std::to_string(c) + "," + std::to_string(r) + ")"; };
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.AllColCount(); ++c) {
+            const gridbase::TCellProperties* p = g.FindCellProperties(c, r);
+            if (!p || (p->IsBaseCell() && p->CellSpanX() <= 0 && p->CellSpanY() <= 0)) continue;
+            if (!p->IsBaseCell()) {
+                const int bc = c - p->CellSpanX(), br = r - p->CellSpanY();
+                const gridbase::TCellProperties* b = g.FindCellProperties(bc, br);
+                if (!b || !b->IsBaseCell() || b->CellSpanX() < c - bc || b->CellSpanY() < r - br)
+                    faults += "covered " + at(c, r) + " outside its base " + at(bc, br) + "'s span; ";
+                continue;
+            }
+            for (int j = r; j <= r + p->CellSpanY(); ++j)
+                for (int i = c; i <= c + p->CellSpanX(); ++i) {
+                    const gridbase::TCellProperties* q = g.FindCellProperties(i, j);
+                    if ((i != c || j != r) &&
+                        (!q || q->IsBaseCell() || q->CellSpanX() != i - c || q->CellSpanY() != j - r))
+                        faults += "base " + at(c, r) + " spans " + at(i, j) + ", which does not name it; ";
+                }
+        }
+    return faults;
+}
+
+// A cut or cell-format paste whose shown block reaches only part of a
+// merge, the rest in a hidden column (or a merge cut by a hidden row),
+// never leaves it half freed: after the operation, its Undo and Redo, and
+// again once everything is shown (and undone there), every merge is whole.
+TEST_F(KeptFixture, ACutOrFormatPasteReachingPartOfAMergeNeverLeavesItHalfFreed)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Make;
+    } merges[] = {
+        // real columns 2..4, rows 2..3; the block takes shown columns 2..3 (real 3..4)
+        {"base hidden", [](TExStringGrid& g) { g.MergeCells(2, 2, 3, 2), g.HideColumn(2); }},
+        // real columns 3..4, rows 2..3; the block takes shown columns 2..3 (real 2..3)
+        {"covered part hidden", [](TExStringGrid& g) { g.MergeCells(3, 2, 2, 2), g.HideColumn(4); }},
+        // real columns 2..3, rows 2..4, row 4 hidden; the block takes columns 3..4
+        {"a row hidden", [](TExStringGrid& g) { g.MergeCells(2, 2, 2, 3), g.HideRow(4); }},
+    };
+    enum class TStep { TextCut, FormatCut, FormatPaste };
+    const struct {
+        const char* Name;
+        TStep Step;
+    } steps[] = {{"text cut", TStep::TextCut}, {"cell-format cut", TStep::FormatCut},
+                 {"cell-format paste", TStep::FormatPaste}};
+    for (const auto& merge : merges)
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(merge.Name) + ", " + step.Name);
+            Form.Show();
+            TExStringGrid* g = NewGrid(7, 9);
+            g->SetBounds(0, 0, 560, 400);
+            g->SetOptions(g->Options() +
+                          gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+            g->Navigation()->SetAllowClipboardAlways(true);
+            g->Navigation()->SetAllowFmtClipboard(step.Step != TStep::TextCut);
+            g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+            g->SetCellColor(1, 6, 0x00112233);
+            merge.Make(*g);
+            const bool rowHidden = g->NumHiddenColumns() == 0;
+            const gui::TGridRect block = rowHidden ? gui::TGridRect{3, 2, 4, 3} : gui::TGridRect{2, 2, 3, 3};
+            gridio::TGridClipboard clip(*g);
+            if (step.Step == TStep::FormatPaste) {
+                g->SetSelection({1, 6, 2, 7});
+                clip.CopySelectionToClipboard();
+                g->SetSelection({block.Left, block.Top, block.Left, block.Top});
+                clip.PasteSelectionFromClipboard();
+            } else {
+                g->SetSelection(block);
+                clip.CutSelectionToClipboard();
+            }
+            EXPECT_EQ("", MergeFaults(*g)) << "after the operation";
+            g->UndoRedo()->Undo();
+            EXPECT_EQ("", MergeFaults(*g)) << "after Undo";
+            g->UndoRedo()->Redo();
+            EXPECT_EQ("", MergeFaults(*g)) << "after Redo";
+            g->UnHideRowsAll();
+            g->UnHideColumnsAll();
+            EXPECT_EQ("", MergeFaults(*g)) << "once all is shown";
+            g->UndoRedo()->Undo();
+            EXPECT_EQ("", MergeFaults(*g)) << "after Undo, all shown";
+            delete g;
+        }
+}
+
 // A text pasted into a merge (real columns 1..3, rows 4..7) while its top
 // row is hidden goes into the cell the shown part of the merge starts at,
 // (1,5); once the row shows again, that cell is covered.  Undo puts (1,5)'s
