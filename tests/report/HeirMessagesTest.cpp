@@ -137,4 +137,18 @@ TEST(HeirMessages, ARefusedLoadKeepsWhyAHandlerCouldNotReadTheChain)
     }
 }
 
+// A run's errors name a band of no name by its class and holder too.
+TEST(HeirMessages, ARunNamesABandOfNoNameByItsLabel)
+{
+    TqlrReport r(nullptr);
+    r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    auto* page = new TqlrReportPage(&r);
+    page->SetName("Page1");
+    new TqlrGroupHeader(page);
+    r.PrepareReport();
+    EXPECT_NE(r.Errors()->Text().find("No data band for the group TqlrGroupHeader of no name in Page1"),
+              std::string::npos)
+        << r.Errors()->Text();
+}
+
 } // namespace heir_messages
