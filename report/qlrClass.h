@@ -191,6 +191,10 @@ public:
     // LoadFromStream) and the script text.  Refused while the report
     // runs, as every change that replaces the template (TTemplateChange).
     void Clear() override;
+    // A line on the parent chain's read (a parent missing, refused, leading
+    // back, nested too deep, or its read raising): kept when the load is
+    // refused for it.
+    void AddChainError(const std::string& line);
     // Form data replaces the template as a template file does; a read that
     // fails gives the template in hand back whole.
     void BeginReadAsRoot() override;
@@ -531,9 +535,6 @@ private:
     // all the same ("" when it stands): objects past the limit, or a parent
     // read without its own chain.
     std::string ReadRefusal();
-    // A line on the parent chain's read (a parent missing, refused, leading
-    // back or nested too deep): kept when the load is refused for it.
-    void AddChainError(const std::string& line);
     // The errors of a refused load: only the chain's lines and the refusal,
     // not what the discarded read said of the objects it read.
     void KeepRefusalErrors(const std::string& refusal);

@@ -12,6 +12,7 @@
 #include "report/qlrPropEditors.h"
 #include "report/qlrClassProps.h"
 #include "report/qlrDMPClass.h"
+#include "report/qlrHeirPlaces.h"
 #include "report/qlrEngine.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
@@ -503,6 +504,8 @@ std::string TemplateValuesText(TqlrComponent& c)
     return text;
 }
 
+} // namespace
+
 // References are left to the stream's reader, which resolves them once
 // every object is read.
 void ReadTemplateValues(TqlrComponent& c, const std::string& text)
@@ -515,8 +518,6 @@ void ReadTemplateValues(TqlrComponent& c, const std::string& text)
     if (!report) return;
     for (int i = 0; i < serializer.Errors().Count(); ++i) report->Errors()->Add(serializer.Errors().Strings(i));
 }
-
-} // namespace
 
 // The stream's writer leaves out a value at its own default (a float at 0,
 // an empty text, a declared default), where a new object may start
@@ -531,6 +532,14 @@ void TqlrComponent::DefineProperties(rtl::TFiler& filer)
         "TemplateValues", [this](rtl::TReader& r) { ReadTemplateValues(*this, r.ReadString()); },
         [this](rtl::TWriter& w) { w.WriteString(TemplateValuesText(*this)); },
         WritingFormData(*this) && (!report || report->StoreInDFM()));
+    const bool byPlace = WritingFormData(*this) && report && report->StoreInDFM() && NamelessInherited(this) &&
+                         !AncestorPlace().empty();
+    filer.DefineProperty(
+        "TemplateClass", [](rtl::TReader& r) { r.ReadString(); },
+        [this](rtl::TWriter& w) { w.WriteString(ClassName()); }, byPlace);
+    filer.DefineProperty(
+        "TemplatePlace", [](rtl::TReader& r) { r.ReadString(); },
+        [this](rtl::TWriter& w) { w.WriteString(AncestorPlace()); }, byPlace);
 }
 
 // In form data the lists are the template's item texts too (read back

@@ -534,7 +534,7 @@ void TqlrComponent::ReadAsChild(rtl::TComponent* parent, int index)
     auto* under = dynamic_cast<TqlrComponent*>(parent);
     if (!under) return;
     for (const TqlrComponent* p = under; p; p = p->FParent)
-        if (p == this) throw rtl::EReadError(Name() + ": " + kInsideItselfMessage);
+        if (p == this) throw rtl::EReadError(ObjectLabel(this) + ": " + kInsideItselfMessage);
     SetParent(under);
     SetSiblingIndex(index);
 }
@@ -557,19 +557,78 @@ void TqlrComponent::TakeNameApart(const std::string& taken, const std::function<
     if (TqlrReport* report = Report()) report->Errors()->Add(taken + ": " + kNameTakenByParentMessage + " " + Name());
 }
 
+namespace {
+
+std::string TextOf(const std::map<std::string, std::string>& texts, const std::string& name)
+{
+    const auto found = texts.find(name);
+    return found == texts.end() ? std::string() : found->second;
+}
+
+} // namespace
+
+// The inherited object of no name the heir holds at a place, under the
+// holder the place names; one moved to another holder is looked for over
+// the whole report.
+TqlrComponent* TqlrComponent::HeldAtPlace(TqlrReport& report, const std::string& place)
+{
+    TqlrComponent* holder = HolderOfPlace(report, place);
+    if (holder) {
+        const std::vector<TqlrComponent*>& children = holder->FObjects;
+        for (std::size_t n = 0; n < children.size(); ++n) {
+            const std::size_t i = (holder->FPlaceCursor + n) % children.size();
+            if (!NamelessInherited(children[i]) || children[i]->AncestorPlace() != place) continue;
+            holder->FPlaceCursor = i + 1;
+            return children[i];
+        }
+    }
+    for (TqlrComponent* c : report.AllObjects())
+        if (NamelessInherited(c) && c->AncestorPlace() == place) return c;
+    return nullptr;
+}
+
+// The object that holds a place "<holder>#<k>": the report for none, an
+// object of the name, or the one held at the holder's own place.
+TqlrComponent* TqlrComponent::HolderOfPlace(TqlrReport& report, const std::string& place)
+{
+    const std::size_t mark = place.rfind('#');
+    if (mark == std::string::npos || mark == 0) return &report;
+    const std::string holder = place.substr(0, mark);
+    if (holder.find('#') != std::string::npos) return HeldAtPlace(report, holder);
+    return dynamic_cast<TqlrComponent*>(report.FindComponent(holder));
+}
+
 rtl::TComponent* TqlrComponent::PlaceUnderGone(const std::string& gone, const std::map<std::string, std::string>& texts)
 {
     TqlrReport* report = Report();
     if (!report) return nullptr;
     // The template text of an inherited object holds what the heir changed.
-    const auto values = texts.find("TemplateValues");
-    const bool changed = values != texts.end() && !values->second.empty();
-    return PlaceUnderGoneInherited(this, report, gone, changed, *report->Errors());
+    const std::string values = TextOf(texts, "TemplateValues");
+    const std::string place = TextOf(texts, "TemplatePlace");
+    if (place.empty()) return PlaceUnderGoneInherited(this, report, gone, !values.empty(), *report->Errors());
+    const std::string cls = TextOf(texts, "TemplateClass");
+    if (TqlrComponent* held = HeldAtPlace(*report, place); held && rtl::SameText(held->ClassName(), cls)) {
+        ReadTemplateValues(*held, values);
+        held->FGoneLabel.reset();
+        return held;
+    }
+    // Gone: what it held is kept under the object that held it, as the
+    // template file's reader keeps it.
+    const std::string label = PlaceLabel(cls, place);
+    TqlrComponent* holder = HolderOfPlace(*report, place);
+    auto* kept = PlaceUnderGoneInherited(holder ? holder : this, report, label, !values.empty(), *report->Errors());
+    if (kept) kept->FGoneLabel = label;
+    return kept;
 }
 
+// An own object read under an object of no name found by its place stands
+// where the heir put it: nothing to say.
 void TqlrComponent::KeptUnderGone(rtl::TComponent* child, const std::string& gone)
 {
-    if (TqlrReport* report = Report()) report->Errors()->Add(KeptUnderMessage(child->Name(), gone, Name()));
+    auto* kept = dynamic_cast<TqlrComponent*>(child);
+    TqlrReport* report = Report();
+    if (!kept || !report || (gone.empty() && !FGoneLabel)) return;
+    report->Errors()->Add(KeptUnderMessage(kept, gone.empty() ? *FGoneLabel : gone, this));
 }
 
 // --- AlignChildren ---------------------------------------------------------

@@ -220,7 +220,10 @@ public:
     void GetChildren(const std::function<void(rtl::TComponent*)>& proc, rtl::TComponent* root) override;
     // In form data every object also carries "TemplateValues": its values
     // as the template text holds them (those differing from a new object's),
-    // so that what the stream's default rule leaves out reads back.
+    // so that what the stream's default rule leaves out reads back.  An
+    // inherited object of no name carries its class and its place in the
+    // parent template too ("TemplateClass", "TemplatePlace"): the reader
+    // finds it, or what held it, as the template file's reader does.
     void DefineProperties(rtl::TFiler& filer) override;
     // Children read from form data are made under this object: its
     // children in the stream are its children in the tree.
@@ -241,9 +244,14 @@ public:
     void TakeNameApart(const std::string& taken, const std::function<bool(const std::string&)>& held) override;
     // An heir's inherited element whose object is gone is read as its
     // template file is (PlaceUnderGoneInherited): its changes dropped with
-    // a message, its own objects kept under the nearest object read.
+    // a message, its own objects kept under the nearest object read.  One
+    // of no name is looked up by its place: found, it takes the heir's
+    // changes and holds its own objects; gone, they are kept under the
+    // object that held it, and messages name it by class and place.
     rtl::TComponent* PlaceUnderGone(const std::string& gone, const std::map<std::string, std::string>& texts) override;
     void KeptUnderGone(rtl::TComponent* child, const std::string& gone) override;
+    static TqlrComponent* HeldAtPlace(TqlrReport& report, const std::string& place);
+    static TqlrComponent* HolderOfPlace(TqlrReport& report, const std::string& place);
 
 protected:
     virtual void FontChanged();
@@ -285,6 +293,12 @@ private:
     std::string FDescription;
     bool FAncestor = false;
     std::string FAncestorPlace;
+    // Form data: the label of the inherited object gone whose own objects
+    // are read under this one next, none while they are its own
+    // (PlaceUnderGone, KeptUnderGone); and where among its children the
+    // last one looked up by place stood, the next one's likely start.
+    std::optional<std::string> FGoneLabel;
+    std::size_t FPlaceCursor = 0;
     std::string FAliasName;
     TqlrComponent* FOriginalComponent = nullptr;
     TqlrComponent* FOriginalBand = nullptr;
@@ -326,5 +340,9 @@ protected:
 private:
     bool FPrintPending = false;
 };
+
+// Reads an object's "TemplateValues" text of form data over it; references
+// are left to the stream's reader.
+void ReadTemplateValues(TqlrComponent& c, const std::string& text);
 
 } // namespace qlr

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "report/qlrHeirPlaces.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -83,7 +84,7 @@ void TqlrEngine::PrepareBandStructure(TqlrReportPage* page, bool vertical)
     std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<TqlrBand*> list;
     for (auto& k : keyed) list.push_back(k.second);
-    auto errorFor = [&](const std::string& text, TqlrBand* b) { report->Errors()->Add(text + " " + b->Name()); };
+    auto errorFor = [&](const std::string& text, TqlrBand* b) { report->Errors()->Add(text + " " + ObjectLabel(b)); };
 
     // Groups: each header's chain of nested headers, the data band they
     // group, and the footer pairs.

@@ -12,6 +12,7 @@
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "report/qlrHeirPlaces.h"
 #include "report/qlrClass.h"
 #include "report/qlrDMPClass.h"
 #include "report/qlrEngine.h"
@@ -628,7 +629,7 @@ void TqlrEngine::RefuseUnplaceablePart(TqlrReportComponent* obj)
 {
     auto* s = dynamic_cast<TqlrStretcheable*>(obj);
     if (s && s->PartLeft())
-        throw rtl::Exception("The object " + obj->Name() + " cannot be printed: no page has room for a line of it");
+        throw rtl::Exception("The object " + ObjectLabel(obj) + " cannot be printed: no page has room for a line of it");
 }
 
 void TqlrEngine::SplitBand(TqlrBand* band)

@@ -15,6 +15,7 @@
 #include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "report/qlrHeirPlaces.h"
 #include "report/qlrDeletionWatch.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
@@ -664,7 +665,7 @@ std::vector<TqlrComponent*> ExportedObjects(TqlrCustomExportFilter* filter, Tqlr
             watch.Watch(c, "");
             continue;
         }
-        watch.Watch(c, "The band " + c->Name());
+        watch.Watch(c, "The band " + ObjectLabel(c));
         for (TqlrComponent* child : c->Objects()) {
             objects.push_back(child);
             watch.Watch(child, "");

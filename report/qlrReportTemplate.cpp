@@ -14,6 +14,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
 #include "report/qlrClassDataSets.h"
+#include "report/qlrHeirPlaces.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "report/qlrXMLSerializer.h"
@@ -95,11 +96,40 @@ bool HoldsInheritedItems(TqlrXMLItem& root)
     return false;
 }
 
-// The damage of the first variable the report's property data holds whose
-// text holds a reference to no character or an unknown entity, as the
-// variables file refuses it; empty when there is none.  A block that cannot
-// be read to its end is read as far as it goes, as the load reads it.
-std::string VariablesDamage(TqlrXMLItem& root)
+bool IsTextValue(rtl::TValueType type)
+{
+    return type == rtl::TValueType::vaString || type == rtl::TValueType::vaLString ||
+           type == rtl::TValueType::vaWString || type == rtl::TValueType::vaUTF8String;
+}
+
+// The damage of the first item of a list whose text holds a reference to no
+// character or an unknown entity; empty when there is none.
+std::string ListDamage(rtl::TReader& reader, const std::string& list)
+{
+    std::string damage;
+    reader.ReadListBegin();
+    for (int index = 1; !reader.EndOfList(); ++index) {
+        if (reader.NextValue() != rtl::TValueType::vaList) {
+            reader.SkipValue();
+            continue;
+        }
+        reader.ReadListBegin();
+        while (!reader.EndOfList()) {
+            if (!IsTextValue(reader.NextValue())) reader.SkipValue();
+            else if (!XMLReferencesValid(reader.ReadString()) && damage.empty())
+                damage = "The file is damaged: " + list + " item " + std::to_string(index) + " " + kBadReferenceInItem;
+        }
+        reader.ReadListEnd();
+    }
+    reader.ReadListEnd();
+    return damage;
+}
+
+// The damage of the first item of any list the report's property data holds
+// (variables, styles, data sets) as the list files refuse it; empty when
+// there is none.  A block that cannot be read to its end is read as far as
+// it goes, as the load reads it.
+std::string ListsDamage(TqlrXMLItem& root)
 {
     const std::string data = root.Prop("PropData");
     if (data.empty()) return {};
@@ -109,38 +139,59 @@ std::string VariablesDamage(TqlrXMLItem& root)
     try {
         rtl::TReader reader(ms);
         while (ms.Position() < ms.Size()) {
-            if (!rtl::SameText(reader.ReadStr(), "Variables") || reader.NextValue() != rtl::TValueType::vaList) {
+            const std::string property = reader.ReadStr();
+            if (reader.NextValue() != rtl::TValueType::vaList) {
                 reader.SkipValue();
                 continue;
             }
-            reader.ReadListBegin();
-            for (int index = 1; !reader.EndOfList(); ++index) {
-                reader.ReadListBegin();
-                while (!reader.EndOfList())
-                    if (!XMLReferencesValid(reader.ReadString()))
-                        return kBadReferenceMessage + (" (variable " + std::to_string(index) + ")");
-                reader.ReadListEnd();
-            }
-            reader.ReadListEnd();
+            if (std::string damage = ListDamage(reader, property); !damage.empty()) return damage;
         }
     } catch (const rtl::Exception&) {
     }
     return {};
 }
 
+// How the damage message names an element: its object by its name; one of
+// no name the parent template holds by class and whole place, one of the
+// heir's own by class and holder; an element that is no object by its tag
+// and holder.  Place is the place it gives the objects of no name in it.
+struct TElementLabel {
+    std::string Label;
+    std::string Place;
+};
+
+TElementLabel ElementLabel(const TqlrXMLItem& item, const TElementLabel& holder, bool isRoot)
+{
+    const std::string name = item.Prop("Name");
+    const bool inherited = rtl::SameText(item.Name(), "inherited");
+    const bool isObject = inherited || rtl::GetClass(item.Name());
+    if (isRoot) return {name.empty() ? item.Name() : name, std::string()};
+    if (inherited && !name.empty() && (name[0] == '#' || name.find('#') != std::string::npos)) {
+        const std::string place = NamesRelativePlace(name) ? holder.Place + name : PlaceOfText(name);
+        return {PlaceLabel(item.Prop(kPlaceClassAttribute), place), place};
+    }
+    if (isObject && !name.empty()) return {name, name};
+    const std::string cls = inherited ? item.Prop(kPlaceClassAttribute) : item.Name();
+    const std::string of = !isObject        ? cls + " in "
+                           : !cls.empty() ? cls + " of no name in "
+                                          : std::string("Inherited object of no name in ");
+    return {of + holder.Label, std::string()};
+}
+
 // The damage of the first element whose text holds a reference to no
-// character or an unknown entity, as the variables and style readers
-// refuse them; empty when there is none.
+// character or an unknown entity, naming its object, then of the lists;
+// empty when there is none.
 std::string ReferencesDamage(TqlrXMLItem& root)
 {
-    std::vector<TqlrXMLItem*> pending{&root};
+    std::vector<std::pair<TqlrXMLItem*, TElementLabel>> pending{{&root, TElementLabel()}};
     while (!pending.empty()) {
-        TqlrXMLItem* item = pending.back();
+        auto [item, holder] = pending.back();
         pending.pop_back();
-        if (!XMLReferencesValid(item->Text())) return kBadReferenceMessage + (" (" + item->Name() + ")");
-        for (int i = 0; i < item->Count(); ++i) pending.push_back(item->Items(i));
+        const TElementLabel label = ElementLabel(*item, holder, item == &root);
+        if (!XMLReferencesValid(item->Text())) return kBadReferenceMessage + (" (" + label.Label + ")");
+        for (int i = 0; i < item->Count(); ++i) pending.emplace_back(item->Items(i), label);
     }
-    return VariablesDamage(root);
+    return ListsDamage(root);
 }
 
 } // namespace

@@ -787,7 +787,7 @@ void CheckListFileItem(const TqlrXMLItem& item, int index, const std::string& fi
     auto damaged = [&](const std::string& why) {
         throw TqlrInvalidXMLException("Damaged " + file + ": item " + std::to_string(index + 1) + " " + why);
     };
-    if (!XMLReferencesValid(item.Text())) damaged("holds an unknown entity or a reference to no character");
+    if (!XMLReferencesValid(item.Text())) damaged(kBadReferenceInItem);
 }
 
 std::string ValueToXML(const rtl::Variant& value)

@@ -332,6 +332,8 @@ bool XMLReferencesValid(std::string_view s);
 // An item of a list file (variables, styles) that its reader would take
 // wrongly, one whose text fails XMLReferencesValid, raises
 // TqlrInvalidXMLException "Damaged <file>: item <index + 1> ...".
+// How a damaged list item's reference is told, in every file that holds lists.
+inline constexpr const char* kBadReferenceInItem = "holds an unknown entity or a reference to no character";
 void CheckListFileItem(const TqlrXMLItem& item, int index, const std::string& file);
 // The attribute text of a Variant: integers in decimal, floats in general
 // format, dates as short date text, strings escaped, Booleans "1"/"0",

@@ -794,7 +794,12 @@ void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
             const std::string owner = component       ? ObjectLabel(component)
                                       : c && !c->Name().empty() ? c->Name()
                                                                 : obj->ClassName();
-            FErrors.Add(owner + "." + name + ": " + e.Message());
+            const std::string line = owner + "." + name + ": " + e.Message();
+            // A parent template whose read raised is a reason the chain was
+            // not read: a refused load keeps it.
+            auto* report = dynamic_cast<TqlrReport*>(obj);
+            if (report && rtl::SameText(name, "ParentReport")) report->AddChainError(line);
+            else FErrors.Add(line);
         }
     }
 }
@@ -1138,7 +1143,7 @@ void TqlrXMLSerializer::ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, 
             continue;
         }
         if (TqlrComponent* child = ReadItem(childItem, place, root, loaded, depth + 1))
-            FErrors.Add(KeptUnderMessage(child->Name(), label, place->Name(), reason));
+            FErrors.Add(KeptUnderMessage(child, label, place, reason));
     }
 }
 
@@ -1272,13 +1277,13 @@ bool TqlrXMLSerializer::MoveUnder(TqlrComponent* c, TqlrComponent* parent)
     }
     for (const TqlrComponent* p = parent; p; p = p->Parent()) {
         if (p != c) continue;
-        FErrors.Add(c->Name() + ": " + kInsideItselfMessage);
+        FErrors.Add(ObjectLabel(c) + ": " + kInsideItselfMessage);
         return false;
     }
     try {
         c->SetParent(parent);
     } catch (const rtl::Exception& e) {
-        FErrors.Add(c->Name() + ": " + e.Message());
+        FErrors.Add(ObjectLabel(c) + ": " + e.Message());
         return false;
     }
     return true;

@@ -91,15 +91,11 @@ inline constexpr const char* kPlaceTakenMessage =
 // Why an heir's own object is not read where it stood: the inherited
 // object holding it was not read into.
 enum class TKeptUnderReason { Gone, Taken, OtherClass, Damaged };
-inline std::string KeptUnderMessage(const std::string& name, const std::string& gone, const std::string& place,
-                                    TKeptUnderReason reason = TKeptUnderReason::Gone)
-{
-    const char* why = "is gone from the parent template";
-    if (reason == TKeptUnderReason::Taken) why = "was named by an element before it";
-    if (reason == TKeptUnderReason::OtherClass) why = "is of another class in the parent template now";
-    if (reason == TKeptUnderReason::Damaged) why = "is named by no place of an inherited object";
-    return name + ": The inherited object " + gone + " it stood in " + why + "; kept under " + place;
-}
+// The own object (child) and the object it is kept under (place) are named
+// as every message names an object (ObjectLabel); gone is the label of the
+// inherited object it stood in.
+std::string KeptUnderMessage(const TqlrComponent* child, const std::string& gone, const TqlrComponent* place,
+                             TKeptUnderReason reason = TKeptUnderReason::Gone);
 
 // The step both readers of an heir (its template text and its form data)
 // take for an inherited element whose object is gone under parent: nullptr

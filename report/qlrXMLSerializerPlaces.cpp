@@ -114,6 +114,17 @@ std::string OwnLabel(const std::string& className, const TqlrComponent* holder)
     return className + " of no name in " + ObjectLabel(holder);
 }
 
+std::string KeptUnderMessage(const TqlrComponent* child, const std::string& gone, const TqlrComponent* place,
+                             TKeptUnderReason reason)
+{
+    const char* why = "is gone from the parent template";
+    if (reason == TKeptUnderReason::Taken) why = "was named by an element before it";
+    if (reason == TKeptUnderReason::OtherClass) why = "is of another class in the parent template now";
+    if (reason == TKeptUnderReason::Damaged) why = "is named by no place of an inherited object";
+    return ObjectLabel(child) + ": The inherited object " + gone + " it stood in " + why + "; kept under " +
+           ObjectLabel(place);
+}
+
 void VisitPlaces(TqlrComponent* holder, const std::string& holderPlace,
                  const std::function<void(TqlrComponent*, const std::string&)>& visit)
 {

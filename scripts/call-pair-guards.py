@@ -46,7 +46,7 @@ ALLOWED = {
         "a list's markers in a stream; a raise abandons the stream, no state is left behind",
     ("report/qlrClassObjects.cpp", "*", "ReadListBegin"):
         "a list's markers read from a stream; a raise abandons the read, no state is left behind",
-    ("report/qlrReportTemplate.cpp", "VariablesDamage", "ReadListBegin"):
+    ("report/qlrReportTemplate.cpp", "ListDamage", "ReadListBegin"):
         "a list's markers read from a stream held aside; a raise abandons the read, no state is left behind",
     ("reportout/qlrCrossDesign.cpp", "TqlrCustomCrossView::DrawCross", "BeginMatrix"):
         "builds the matrix drawn: BeginMatrix starts it afresh each time, nothing is held until EndMatrix",

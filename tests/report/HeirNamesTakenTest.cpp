@@ -367,9 +367,9 @@ TEST(HeirNamesTaken, ObjectsUnderAnInheritedObjectTheParentDeletedAreKept)
         std::vector<std::string> Messages;
     } cases[] = {
         {"band holding the heir's memo", "B2", "Page1", "Page2",
-         {KeptUnderMessage("MemoH", "B2", "Page1"), InheritedGoneMessage("Memo2")}},
+         {"MemoH: The inherited object B2 it stood in is gone from the parent template; kept under Page1", InheritedGoneMessage("Memo2")}},
         {"memo the heir changed", "Memo2", "B2", "Page2", {InheritedGoneMessage("Memo2")}},
-        {"page holding the heir's band", "Page2", "B2", "Page1", {KeptUnderMessage("BandH", "Page2", "Page1")}},
+        {"page holding the heir's band", "Page2", "B2", "Page1", {"BandH: The inherited object Page2 it stood in is gone from the parent template; kept under Page1"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.What);

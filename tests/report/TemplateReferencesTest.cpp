@@ -84,7 +84,9 @@ TEST(TemplateReferences, OneRuleForEveryReportAndEveryPlace)
                 if (held) BuildOwn(r);
                 r.LoadFromFile(dir.Path + "bad.xml");
                 if (!ref.Reads) {
-                    EXPECT_NE(r.Errors()->Text().find(kBadReferenceMessage), std::string::npos) << r.Errors()->Text();
+                    const std::string says = place.Place[0] == 'm' ? std::string(kBadReferenceMessage)
+                                                                   : "The file is damaged: Variables item 1 holds";
+                    EXPECT_NE(r.Errors()->Text().find(says), std::string::npos) << r.Errors()->Text();
                     EXPECT_EQ(r.FindObject("TM"), nullptr);
                     EXPECT_EQ(TextOf(r, "Memo1"), held ? "own" : "<none>");
                     EXPECT_EQ(r.FileName(), "");
@@ -124,6 +126,78 @@ TEST(TemplateReferences, TextsLikeRefusedReferencesReadBack)
     EXPECT_EQ(r.Errors()->Count(), 0) << r.Errors()->Text();
     EXPECT_EQ(TextOf(r, "TM"), text);
     EXPECT_EQ(VariableOf(r), text);
+}
+
+// A refused reference is refused in every list the template carries, as
+// the list files refuse it, and the refusal names where it stood: the list
+// and item, or the object by its label.
+TEST(TemplateReferences, TheRefusalNamesTheListItemOrTheObject)
+{
+    TempFolder dir;
+    const std::string mark = "~~~~~~";
+    TqlrReport t(nullptr);
+    auto* page = new TqlrReportPage(&t);
+    page->SetName("TPage");
+    auto* band = new TqlrMasterData(page);
+    band->SetName("TBand");
+    AddMemo(band, "TM", mark + "1");
+    AddMemo(band, "", mark + "2");
+    t.Variables()->SetVariable("V", rtl::Variant(std::string("value")));
+    t.Styles()->Add()->SetName(mark);
+    t.SaveToFile(dir.Path + "t.xml");
+    const std::string text = rtl::ReadFileBytes(dir.Path + "t.xml");
+    const std::string damaged = "The file is damaged: ";
+    const struct {
+        const char* What;
+        std::string File;
+        std::string Says;
+    } cases[] = {
+        {"style name", Replaced(text, Hex(mark), Hex("&#x41;")),
+         damaged + "Style item 1 holds an unknown entity or a reference to no character"},
+        {"bare ampersand in a style name", Replaced(text, Hex(mark), Hex("a&bcde")),
+         damaged + "Style item 1 holds an unknown entity or a reference to no character"},
+        {"variable", Replaced(text, Hex("value"), Hex("&foo;")),
+         damaged + "Variables item 1 holds an unknown entity or a reference to no character"},
+        {"named memo", Replaced(text, mark + "1", "&foo;"), std::string(kBadReferenceMessage) + " (TM)"},
+        {"memo of no name", Replaced(text, mark + "2", "&#0;"),
+         std::string(kBadReferenceMessage) + " (TqlrMemoView of no name in TBand)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.What);
+        rtl::WriteFileAtomic(dir.Path + "bad.xml", std::string_view(k.File));
+        TqlrReport r(nullptr);
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        r.LoadFromFile(dir.Path + "bad.xml");
+        EXPECT_EQ(r.Errors()->Text(), k.Says + "\n");
+        EXPECT_EQ(r.Styles()->Count(), 0);
+        EXPECT_EQ(r.FindObject("TM"), nullptr);
+    }
+}
+
+// An heir's element of an inherited object of no name is named by the
+// object's class and its place in the parent template.
+TEST(TemplateReferences, AnInheritedObjectOfNoNameIsNamedByItsPlace)
+{
+    TempFolder dir;
+    {
+        TqlrReport parent(nullptr);
+        auto* page = new TqlrReportPage(&parent);
+        page->SetName("TPage");
+        AddMemo(new TqlrMasterData(page), "", "inherited");
+        parent.SaveToFile(dir.Path + "parent.xml");
+    }
+    TqlrReport heir(nullptr);
+    heir.SetParentReport(dir.Path + "parent.xml");
+    for (TqlrComponent* c : heir.AllObjects())
+        if (auto* memo = dynamic_cast<TqlrMemoView*>(c)) memo->SetText("~~~~~~");
+    heir.SaveToFile(dir.Path + "heir.xml");
+    rtl::WriteFileAtomic(dir.Path + "heir.xml",
+                         std::string_view(Replaced(rtl::ReadFileBytes(dir.Path + "heir.xml"), "~~~~~~", "&#x41;")));
+    TqlrReport r(nullptr);
+    r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    r.LoadFromFile(dir.Path + "heir.xml");
+    EXPECT_EQ(r.Errors()->Text(),
+              std::string(kBadReferenceMessage) + " (TqlrMemoView of no name at TPage#0#0)\n");
 }
 
 } // namespace template_references
