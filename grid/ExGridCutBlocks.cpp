@@ -138,42 +138,131 @@ TCutBlocksBack::TCutBlocksBack(TExStringGrid& grid, const std::vector<TGridItem*
     : FGrid(grid), FUncaught(std::uncaught_exceptions())
 {
     for (const TGridItem* item : shown)
-        for (const TGridItem::TCutBlock& c : item->CutBlocks()) {
-            const TRealBlock b{c.Col, c.Width, item->Idx() - c.Up, item->Idx() + c.Down, c.Remnant};
-            const bool known = std::any_of(FBlocks.begin(), FBlocks.end(), [&b](const TRealBlock& k) {
-                return k.Col == b.Col && k.Width == b.Width && k.Top == b.Top && k.Bottom == b.Bottom;
-            });
-            if (!known) FBlocks.push_back(b);
+        for (const TGridItem::TCutBlock& c : item->CutBlocks())
+            Note(TRealBlock{c.Col, c.Width, item->Idx() - c.Up, item->Idx() + c.Down, c.Remnant});
+    CutParkedBlocksShownInPart(shown);
+}
+
+void TCutBlocksBack::Note(const TRealBlock& b)
+{
+    if (std::none_of(FBlocks.begin(), FBlocks.end(), [&b](const TRealBlock& k) { return SameBlock(k, b); }))
+        FBlocks.push_back(b);
+}
+
+// A block hidden whole keeps itself in its parked cells.  When the show
+// brings back only some of its rows, those cells would close over rows
+// still hidden (or over rows outside it): its parked cells are split, and
+// it becomes a cut block whose shown part is merged after the show.
+void TCutBlocksBack::CutParkedBlocksShownInPart(const std::vector<TGridItem*>& shown)
+{
+    for (const TGridItem* item : shown) FShownRows.push_back(item->Idx());
+    std::sort(FShownRows.begin(), FShownRows.end());
+    for (const TGridItem* item : shown) {
+        const rtl::TStringList* cells = item->Items();
+        const int row = item->Idx();
+        for (int c = 0; cells && c < cells->Count(); ++c) {
+            const auto* p = dynamic_cast<const gridbase::TCellProperties*>(cells->Objects(c));
+            // A block is looked at from its first column, at the first row of each run shown.
+            if (CellOutsideBlocks(p) || (!p->IsBaseCell() && (p->CellSpanX() > 0 || (p->CellSpanY() > 0 && Shown(row - 1)))))
+                continue;
+            const TRealBlock b = ParkedBlock(*p, c, row);
+            if (AllShown(b.Top, b.Bottom)) continue;
+            SplitParked(b);
+            Note(b);
         }
+    }
+}
+
+// The block a parked cell at column col of hidden real row row lies in,
+// from the base cell's parked record (the cell alone when there is none).
+TRealBlock TCutBlocksBack::ParkedBlock(const gridbase::TCellProperties& p, int col, int row) const
+{
+    const int baseCol = p.IsBaseCell() ? col : col - p.CellSpanX(), baseRow = p.IsBaseCell() ? row : row - p.CellSpanY();
+    const TGridItem* item = FGrid.GridItems()->ItemOfRow(baseRow);
+    const rtl::TStringList* cells = item ? item->Items() : nullptr;
+    const auto* base = cells && baseCol >= 0 && baseCol < cells->Count()
+                           ? dynamic_cast<const gridbase::TCellProperties*>(cells->Objects(baseCol))
+                           : nullptr;
+    if (!base || !base->IsBaseCell() || base->CellSpanX() < 0 || base->CellSpanY() < 0)
+        return TRealBlock{col, 1, row, row, false};
+    return TRealBlock{baseCol, base->CellSpanX() + 1, baseRow, baseRow + base->CellSpanY(), false};
+}
+
+bool TCutBlocksBack::Shown(int row) const { return std::binary_search(FShownRows.begin(), FShownRows.end(), row); }
+
+bool TCutBlocksBack::AllShown(int top, int bottom) const
+{
+    for (int r = top; r <= bottom; ++r)
+        if (!Shown(r)) return false;
+    return true;
+}
+
+// Every parked cell of the block is made a single cell.
+void TCutBlocksBack::SplitParked(const TRealBlock& b)
+{
+    for (int r = b.Top; r <= b.Bottom; ++r) {
+        const TGridItem* item = FGrid.GridItems()->ItemOfRow(r);
+        rtl::TStringList* cells = item ? item->Items() : nullptr;
+        for (int c = b.Col; cells && c < b.Col + b.Width && c < cells->Count(); ++c)
+            if (auto* p = dynamic_cast<gridbase::TCellProperties*>(cells->Objects(c))) {
+                p->SetIsBaseCell(true);
+                p->SetCellSpanX(-1);
+                p->SetCellSpanY(-1);
+            }
+    }
 }
 
 TCutBlocksBack::~TCutBlocksBack() noexcept(false)
 {
     if (std::uncaught_exceptions() > FUncaught) return;
-    for (const TRealBlock& b : FBlocks) {
+    for (TRealBlock& b : FBlocks) {
         if (FAlive.Gone()) return;
-        if (HandOn(b)) continue;
-        const int top = FGrid.RealToDisplayRow(b.Top);
-        if (Fits(b, top)) FGrid.MergeCells(b.Col, top, b.Width, b.Bottom - b.Top + 1);
+        if (!HiddenRowsOfBlock(FGrid, b.Top, b.Bottom).empty()) {
+            MergeShownPart(b);
+            HandOn(b);
+            continue;
+        }
+        const int top = FGrid.RealToDisplayRow(b.Top), height = b.Bottom - b.Top + 1;
+        if (Fits(b, top, height) && !Stands(b, top, height)) FGrid.MergeCells(b.Col, top, b.Width, height);
     }
 }
 
-// A block with rows still hidden goes on to their records; whether it had any.
-bool TCutBlocksBack::HandOn(const TRealBlock& b)
+// The shown part of a block with rows still hidden is one block over its
+// shown rows, based at the first of them (none when it is one cell), as
+// hiding the hidden rows one by one leaves it; a part changed since the
+// hide is left alone.  Remnant tells whether the part now is a block.
+void TCutBlocksBack::MergeShownPart(TRealBlock& b)
 {
-    const std::vector<int> hidden = HiddenRowsOfBlock(FGrid, b.Top, b.Bottom);
-    if (hidden.empty()) return false;
-    for (int row : hidden)
-        if (TGridItem* item = FGrid.GridItems()->ItemOfRow(row)) NoteCutBlock(*item, b);
-    return true;
+    int top = -1, height = 0;
+    for (int r = b.Top; r <= b.Bottom; ++r)
+        if (!FGrid.IsHiddenRow(r)) {
+            if (top < 0) top = FGrid.RealToDisplayRow(r);
+            ++height;
+        }
+    if (height == 0 || !Fits(b, top, height)) return;
+    b.Remnant = b.Width * height > 1;
+    if (b.Remnant && !Stands(b, top, height)) FGrid.MergeCells(b.Col, top, b.Width, height);
 }
 
-// Whether the block's rows (shown from display row top) lie in the grid, it
-// does not stand, and its cells are single or in blocks of its columns
-// lying inside it (the part the hide left): nothing else changed it.
-bool TCutBlocksBack::Fits(const TRealBlock& b, int top) const
+bool TCutBlocksBack::Stands(const TRealBlock& b, int top, int height) const
 {
-    const int height = b.Bottom - b.Top + 1;
+    const gui::TPoint span = FGrid.CellSpan(b.Col, top);
+    return FGrid.IsBaseCell(b.Col, top) && span.X == b.Width - 1 && span.Y == height - 1;
+}
+
+// A block with rows still hidden goes on to their records.
+void TCutBlocksBack::HandOn(const TRealBlock& b)
+{
+    for (int row : HiddenRowsOfBlock(FGrid, b.Top, b.Bottom))
+        if (TGridItem* item = FGrid.GridItems()->ItemOfRow(row)) NoteCutBlock(*item, b);
+}
+
+// Whether rows top .. top + height - 1 (shown rows of the block) lie in the
+// grid and their cells in its columns are single or in blocks of its
+// columns lying inside them (the part the hide left): nothing else changed
+// it.  A part the last hide left a block must still hold one.
+bool TCutBlocksBack::Fits(const TRealBlock& b, int top, int height) const
+{
     if (b.Col < 0 || top < 0 || b.Col + b.Width > FGrid.StoreColCount() || top + height > FGrid.RowCount()) return false;
     bool remnant = false;
     for (int r = top; r < top + height; ++r)
@@ -183,7 +272,7 @@ bool TCutBlocksBack::Fits(const TRealBlock& b, int top) const
             const gui::TPoint at = p->LocateBaseCell(c, r);
             const gridbase::TCellProperties* base = FGrid.FindCellProperties(at.X, at.Y);
             if (!base || at.X != b.Col || base->CellSpanX() != b.Width - 1 || at.Y < top ||
-                at.Y + std::max(base->CellSpanY(), 0) >= top + height || (at.Y == top && base->CellSpanY() == height - 1))
+                at.Y + std::max(base->CellSpanY(), 0) >= top + height)
                 return false;
             remnant = true;
         }

@@ -46,12 +46,21 @@ public:
     TCutBlocksBack& operator=(const TCutBlocksBack&) = delete;
 
 private:
-    bool HandOn(const TRealBlock& b);
-    bool Fits(const TRealBlock& b, int top) const;
+    void Note(const TRealBlock& b);
+    void CutParkedBlocksShownInPart(const std::vector<TGridItem*>& shown);
+    TRealBlock ParkedBlock(const gridbase::TCellProperties& p, int col, int row) const;
+    bool Shown(int row) const;
+    bool AllShown(int top, int bottom) const;
+    void SplitParked(const TRealBlock& b);
+    void MergeShownPart(TRealBlock& b);
+    void HandOn(const TRealBlock& b);
+    bool Fits(const TRealBlock& b, int top, int height) const;
+    bool Stands(const TRealBlock& b, int top, int height) const;
 
     TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
     std::vector<TRealBlock> FBlocks;
+    std::vector<int> FShownRows;  // the real rows the show brings back, ascending
     int FUncaught;
 };
 

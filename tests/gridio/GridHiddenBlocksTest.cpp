@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -401,6 +402,126 @@ TEST_F(HiddenBlockFixture, EveryWayOfHidingAndShowingABlocksLinesGivesItBackWhol
         walk();
         EXPECT_EQ(failures, 0);
     }
+}
+
+// What the grid shows and saves: each shown cell's text, the cells and
+// blocks, the cell stream and the CSV file.  The CSV file is written once
+// for each distinct grid (its writes are synced to the disk: slow).
+struct TShownAndSaved {
+    std::string CsvFile;
+    std::map<std::string, std::string> CsvOf;
+    std::string operator()(TExStringGrid& g)
+    {
+        std::string s = "shown:\n";
+        for (int r = 0; r < g.RowCount(); ++r) {
+            for (int d = 0; d < g.ColCount(); ++d) s += g.GetShownCellText(g.DisplayToRealCol(d), r) + "|";
+            s += "\n";
+        }
+        s += "cells:\n" + CellsAndBlocks(g) + "stream:\n" + Stream(g);
+        auto at = CsvOf.find(s);
+        if (at == CsvOf.end()) {
+            gridio::TGridFiles(g).SaveToCSV(CsvFile, false);
+            at = CsvOf.emplace(s, tectest::ReadText(CsvFile)).first;
+        }
+        return s + "CSV:\n" + at->second;
+    }
+    // The stream with the grid's window handle (its ID, which differs
+    // between grids) taken out.
+    static std::string Stream(TExStringGrid& g)
+    {
+        rtl::TMemoryStream stream;
+        gridio::SaveToBinStream(g, stream);
+        std::string bytes(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+        const std::size_t id = bytes.find("\x02ID");
+        if (id != std::string::npos && id + 3 < bytes.size()) {
+            const int tag = bytes[id + 3], size = tag == 2 ? 1 : tag == 3 ? 2 : tag == 4 ? 4 : 0;
+            bytes.replace(id + 4, static_cast<std::size_t>(size), static_cast<std::size_t>(size), '\0');
+        }
+        return bytes;
+    }
+};
+
+// Where two outputs part: the line of each there.
+std::string FirstDifference(const std::string& got, const std::string& want)
+{
+    const std::size_t at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+    const auto lineAt = [at](const std::string& s) {
+        const std::size_t from = s.rfind('\n', at == 0 ? 0 : at - 1), to = s.find('\n', at);
+        return s.substr(from == std::string::npos ? 0 : from + 1, to == std::string::npos ? std::string::npos : to - from - 1);
+    };
+    return "at byte " + std::to_string(at) + ", got '" + lineAt(got) + "', want '" + lineAt(want) + "'";
+}
+
+// While rows of a block are hidden, the grid is a function of the block and
+// the hidden rows alone, whatever hides and shows reached them: every
+// sequence of up to three HideRows / UnHideRows calls (single rows are
+// HideRow / UnHideRow) over the rows around a block just under the fixed
+// row is compared with the same rows hidden one by one from the whole block.
+TEST_F(HiddenBlockFixture, ABlockWithRowsHiddenDependsOnTheHiddenRowsOnly)
+{
+    TShownAndSaved shownAndSaved{(tectest::ScratchDir("gridio-hidden-blocks") / "hidden-set.csv").string(), {}};
+    constexpr int kFirst = 1, kLast = 4;  // the block is rows 1..3, columns 1..3
+    const auto fresh = [this] {
+        std::unique_ptr<TExStringGrid> g(NewGrid(5, 6));
+        g->MergeCells(1, 1, 3, 3);
+        return g;
+    };
+    const auto hiddenSet = [](const TExStringGrid& g) {
+        int mask = 0;
+        for (int r = kFirst; r <= kLast; ++r)
+            if (g.IsHiddenRow(r)) mask |= 1 << r;
+        return mask;
+    };
+    std::map<int, std::string> reference;
+    const auto referenceOf = [&](int mask) -> const std::string& {
+        auto at = reference.find(mask);
+        if (at != reference.end()) return at->second;
+        const auto g = fresh();
+        for (int r = kFirst; r <= kLast; ++r)
+            if (mask & 1 << r) g->HideRow(r);
+        return reference[mask] = shownAndSaved(*g);
+    };
+    struct TStep {
+        bool Show;
+        int From, To;
+    };
+    std::vector<TStep> steps;
+    for (int a = kFirst; a <= kLast; ++a)
+        for (int b = a; b <= kLast; ++b) steps.insert(steps.end(), {{false, a, b}, {true, a, b}});
+    const auto apply = [](TExStringGrid& g, const TStep& k) {
+        k.Show ? g.UnHideRows(k.From, k.To) : g.HideRows(k.From, k.To);
+    };
+    const auto calls = [](const std::vector<TStep>& seq) {
+        std::string s;
+        for (const TStep& k : seq)
+            s += (k.Show ? " show " : " hide ") + std::to_string(k.From) + ".." + std::to_string(k.To);
+        return s;
+    };
+    int failures = 0;
+    std::vector<TStep> seq;
+    // Steps that change no hidden row return at once: they are left out.
+    const std::function<void(int)> walk = [&](int mask) {
+        if (!seq.empty()) {
+            const auto g = fresh();
+            for (const TStep& k : seq) apply(*g, k);
+            std::string fault = blockcheck::Faults(*g);
+            const std::string got = shownAndSaved(*g), want = referenceOf(mask);
+            if (fault.empty() && got != want) fault = FirstDifference(got, want);
+            if (!fault.empty() && ++failures <= 3) ADD_FAILURE() << calls(seq) << ": " << fault;
+        }
+        if (seq.size() == 3) return;
+        for (const TStep& k : steps) {
+            int next = mask;
+            for (int r = k.From; r <= k.To; ++r) next = k.Show ? next & ~(1 << r) : next | 1 << r;
+            if (k.Show && !(mask & 1 << k.From)) next = mask;  // showing starts at a hidden row
+            if (next == mask) continue;
+            seq.push_back(k);
+            walk(next);
+            seq.pop_back();
+        }
+    };
+    walk(0);
+    EXPECT_EQ(failures, 0);
 }
 
 // A block the grid was given meanwhile over the cut block's rows is the
