@@ -466,12 +466,6 @@ TEST_F(HiddenBlockFixture, ABlockWithRowsHiddenDependsOnTheHiddenRowsOnly)
         g->MergeCells(1, 1, 3, 3);
         return g;
     };
-    const auto hiddenSet = [](const TExStringGrid& g) {
-        int mask = 0;
-        for (int r = kFirst; r <= kLast; ++r)
-            if (g.IsHiddenRow(r)) mask |= 1 << r;
-        return mask;
-    };
     std::map<int, std::string> reference;
     const auto referenceOf = [&](int mask) -> const std::string& {
         auto at = reference.find(mask);
