@@ -555,7 +555,8 @@ TEST_F(ColumnFixture, IniSizesWriterRefusesAWidthItsReaderDrops)
 }
 
 // A states text or stored positions that name a column twice, an order
-// entry outside the columns, a negative width: refused with a message
+// entry outside the columns or of another length, a negative width:
+// refused with a message
 // naming the fault before anything changes (a layout taken as it stands
 // would lose or double columns, and a negative width would be written back).
 TEST_F(ColumnFixture, DamagedOrderPositionsAndWidthsAreRefusedBeforeAnythingChanges)
@@ -575,12 +576,18 @@ TEST_F(ColumnFixture, DamagedOrderPositionsAndWidthsAreRefusedBeforeAnythingChan
         {"5#40,50,60,70,80#0,-1,1,2,3#1,1,1,1,1", "Invalid column order: no column -1"},
         {"5#40,60,70,80#4,-1,0,-1,2#1,0,1,1,1", "Invalid column order: no column -1"},
         {"5#-5,50,60,70,80#0,1,2,3,4#1,1,1,1,1", "Invalid column width -5"},
+        // An order of another length names no order of the columns (a short
+        // one gave "List index out of bounds", a long one was applied with its
+        // extra entries dropped).
+        {"5#40,50,60,70,80#0,1#1,1,1,1,1", "Invalid column order: 2 entries for 5 columns"},
+        {"5#40,50,60,70,80#0,1,2,3,4,5,6#1,1,1,1,1", "Invalid column order: 7 entries for 5 columns"},
+        {"3#40,50,60#2,1,0,2#1,1,1", "Invalid column order: 4 entries for 3 columns"},
     };
     for (const auto& c : states) {
-        std::string message;
+        std::string message = "applied";
         try {
             StringToColumnStates(*G, c.text);
-        } catch (const rtl::EConvertError& e) {
+        } catch (const rtl::Exception& e) {
             message = e.Message();
         }
         EXPECT_EQ(message, c.message) << c.text;
@@ -605,36 +612,6 @@ TEST_F(ColumnFixture, DamagedOrderPositionsAndWidthsAreRefusedBeforeAnythingChan
     LoadColSizes(*G);
     EXPECT_EQ(G->ColWidths(0), 40);
     EXPECT_EQ(G->GetAllColWidths(2), 33);
-}
-
-// An order list shorter or longer than the column count names no order of
-// those columns: refused with a message saying so, the grid unchanged (a
-// short one gave "List index out of bounds (2)", a long one was applied
-// with its extra entries dropped).
-TEST_F(ColumnFixture, AnOrderOfAnotherLengthThanTheColumnsIsRefused)
-{
-    G->MoveColumn(4, 1);
-    G->HideColumn(2);
-    const std::string before = ColumnStatesToString(*G);
-    const struct {
-        const char* text;
-        const char* message;
-    } states[] = {
-        {"5#40,50,60,70,80#0,1#1,1,1,1,1", "Invalid column order: 2 entries for 5 columns"},
-        {"5#40,50,60,70,80#0,1,2,3,4,5,6#1,1,1,1,1", "Invalid column order: 7 entries for 5 columns"},
-        {"3#40,50,60#2,1,0,2#1,1,1", "Invalid column order: 4 entries for 3 columns"},
-    };
-    for (const auto& c : states) {
-        SCOPED_TRACE(c.text);
-        std::string message = "applied";
-        try {
-            StringToColumnStates(*G, c.text);
-        } catch (const rtl::Exception& e) {
-            message = e.Message();
-        }
-        EXPECT_EQ(message, c.message);
-        EXPECT_EQ(ColumnStatesToString(*G), before);
-    }
 }
 
 // A layout read (states text, stored positions) whose handler of a column
