@@ -556,9 +556,9 @@ TEST_F(ColumnFixture, IniSizesWriterRefusesAWidthItsReaderDrops)
 
 // A states text or stored positions that name a column twice, an order
 // entry outside the columns or of another length, a negative width:
-// refused with a message
-// naming the fault before anything changes (a layout taken as it stands
-// would lose or double columns, and a negative width would be written back).
+// refused with a message naming the fault before anything changes (a
+// layout taken as it stands would lose or double columns, and a negative
+// width would be written back).
 TEST_F(ColumnFixture, DamagedOrderPositionsAndWidthsAreRefusedBeforeAnythingChanges)
 {
     G->MoveColumn(4, 1);
