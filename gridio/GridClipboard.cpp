@@ -312,15 +312,16 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
             if (!g.IsMergedCell(FRealCols[i], r)) continue;
             const gui::TPoint b = g.BaseCell(FRealCols[i], r);
             const gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
+            gridbase::TBaseGrid& base = g;
+            const unsigned name = base.UndoRowName(b.Y);
             const bool known = std::any_of(state.Merges.begin(), state.Merges.end(),
-                                           [&](const TMerge& m) { return m.Col == b.X && m.Row == b.Y; });
+                                           [&](const TMerge& m) { return m.Col == b.X && m.Row == name; });
             // A merge reaching past the kept rows too (one of a hidden
             // column, which the operation leaves alone): Replace splits
             // every merge over the kept cells.
             if (!p || known) continue;
-            gridbase::TBaseGrid& base = g;
-            state.Merges.push_back({b.X, base.UndoRowName(b.Y), base.UndoRowName(b.Y + std::max(p->CellSpanY(), 0)),
-                                    p->CellSpanX(), p->CellSpanY(), g.GetRawCellText(b.X, b.Y)});
+            state.Merges.push_back({b.X, name, base.UndoRowName(b.Y + std::max(p->CellSpanY(), 0)), p->CellSpanX(),
+                                    p->CellSpanY(), g.GetRawCellText(b.X, b.Y)});
         }
     // More rows or columns than a cell stream holds: texts and merges only,
     // as the copy then takes texts only, and the operation goes on.
