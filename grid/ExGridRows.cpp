@@ -251,6 +251,7 @@ TLineMap UnHideMap(int rowCount, const std::vector<TGridItem*>& items, int fromR
 
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
 {
+    ++FShowRequests[1];
     const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
     if (toRow < fromRow || !IsHiddenRow(fromRow)) return;
     int before = 0;
@@ -305,6 +306,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
 
 void TExStringGrid::UnHideRowsAll()
 {
+    ++FShowRequests[1];
     const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
     const int h = NumHiddenRows();
     if (h == 0) {
@@ -411,6 +413,7 @@ std::vector<int> TExStringGrid::ShownColumnsToHide(int fromCol, int toCol) const
 
 void TExStringGrid::UnHideColumns(int fromCol, int toCol)
 {
+    ++FShowRequests[0];
     CloseEditorsBeforeMove();
     if (!FHiddenCols.AnyIn(fromCol, toCol)) return;
     StructureChanging(0, false);

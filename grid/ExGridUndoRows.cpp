@@ -69,6 +69,13 @@ int TExGridState::UndoRowOf(unsigned name)
     return at != FRealRowOfKey.end() && KeyedRowAt(name, at->second, display) ? display : -1;
 }
 
+int TExStringGrid::UndoRealRowOf(unsigned name)
+{
+    if (UndoRowOf(name) == -1) return -1;  // checks, or makes, the key's real row
+    const auto at = FRealRowOfKey.find(name);
+    return at != FRealRowOfKey.end() ? at->second : -1;
+}
+
 void TExGridState::SetHiddenUndoText(unsigned name, int aCol, const std::string& value)
 {
     if (aCol < 0 || UndoRowOf(name) != kUndoRowHidden) return;

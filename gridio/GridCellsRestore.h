@@ -53,9 +53,11 @@ private:
     // A merge a kept cell belongs to, by its base's real column and its
     // real spans, and the base's own text: the block holds shown spans
     // only, which leave out the hidden columns a merge covers, and no base
-    // in a hidden column.
+    // in a hidden column.  Its rows go by their undo names, its first and
+    // its last: it may reach past the kept rows.
     struct TMerge {
-        int Col, Row;
+        int Col;
+        unsigned Row, LastRow;
         int SpanX, SpanY;
         std::string Text;
     };
@@ -103,7 +105,7 @@ private:
     void FreeBare(grid::TExStringGrid& g, const TState& state, const TPlace& at) const;
     // The merged blocks the kept cells are in, where they stand, split.
     void SplitKept(gridbase::TBaseGrid& base) const;
-    void MergeAsKept(grid::TExStringGrid& g, const TState& state, int rowShift) const;
+    void MergeAsKept(grid::TExStringGrid& g, const TState& state) const;
     // The kept real columns where they stand now (-1: gone).
     std::vector<int> RealCols(gridbase::TBaseGrid& g) const;
     std::vector<int> Rows(gridbase::TBaseGrid& g) const;

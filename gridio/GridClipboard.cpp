@@ -312,10 +312,16 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
             if (!g.IsMergedCell(FRealCols[i], r)) continue;
             const gui::TPoint b = g.BaseCell(FRealCols[i], r);
             const gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
+            gridbase::TBaseGrid& base = g;
+            const unsigned name = base.UndoRowName(b.Y);
             const bool known = std::any_of(state.Merges.begin(), state.Merges.end(),
-                                           [&](const TMerge& m) { return m.Col == b.X && m.Row == b.Y; });
-            if (p && !known && b.Y >= FCells.Top && b.Y <= FCells.Bottom)
-                state.Merges.push_back({b.X, b.Y, p->CellSpanX(), p->CellSpanY(), g.GetRawCellText(b.X, b.Y)});
+                                           [&](const TMerge& m) { return m.Col == b.X && m.Row == name; });
+            // A merge reaching past the kept rows too (one of a hidden
+            // column, which the operation leaves alone): Replace splits
+            // every merge over the kept cells.
+            if (!p || known) continue;
+            state.Merges.push_back({b.X, name, base.UndoRowName(b.Y + std::max(p->CellSpanY(), 0)), p->CellSpanX(),
+                                    p->CellSpanY(), g.GetRawCellText(b.X, b.Y)});
         }
     // More rows or columns than a cell stream holds: texts and merges only,
     // as the copy then takes texts only, and the operation goes on.
@@ -341,17 +347,23 @@ void TKeptCells::Undo(gridbase::TBaseGrid& base)
 // now are hidden; each goes back after (HideAgain, or on a raise): a hidden
 // row or column keeps its cells, so its looks, check boxes and merges go
 // back as the shown ones' do, and the block's columns stand side by side
-// as they did.  A hidden row is found by its place among the kept rows,
-// from a shown one: nothing changes unless every kept row and column is
-// still there and the shown kept rows stand where that says.
+// as they did.  The kept rows are found by their names, hidden ones too:
+// nothing changes unless every kept row and column is still there and the
+// rows stand together.  A row or column a handler hid meanwhile stays
+// hidden, and one it showed stays shown: a handler that asked for rows (or
+// columns) shown during the write keeps those shown for it shown too.
 class TKeptCells::TShownWhileWritten {
 public:
-    TShownWhileWritten(grid::TExStringGrid& g, const TPlace& at, const std::vector<bool>& inBlock) : FGrid(g)
+    TShownWhileWritten(grid::TExStringGrid& g, const TKeptCells& kept, const TPlace& at) : FGrid(g)
     {
-        if (!HiddenKept(at, inBlock)) return;
+        if (!HiddenKept(kept, at)) return;
         for (size_t i = 0; i < FCols.size() && !FAlive.Gone(); ++i) FGrid.UnHideColumn(FCols[i]);
         for (size_t i = 0; i < FShownCols.size() && !FAlive.Gone(); ++i) FGrid.HideColumn(FShownCols[i]);
-        for (size_t j = 0; j < FRows.size() && !FAlive.Gone(); ++j) FGrid.UnHideRow(FRows[j]);
+        for (size_t j = 0; j < FRowNames.size() && !FAlive.Gone(); ++j)
+            FGrid.UnHideRow(FGrid.UndoRealRowOf(FRowNames[j]));
+        if (FAlive.Gone()) return;
+        FRowShows = FGrid.ShowRequests(true);
+        FColShows = FGrid.ShowRequests(false);
     }
     TShownWhileWritten(const TShownWhileWritten&) = delete;
     TShownWhileWritten& operator=(const TShownWhileWritten&) = delete;
@@ -364,47 +376,58 @@ public:
     }
     void HideAgain()
     {
-        std::vector<int> rows, cols, shownCols;
-        rows.swap(FRows);
+        std::vector<unsigned> names;
+        std::vector<int> cols, shownCols;
+        names.swap(FRowNames);
         cols.swap(FCols);
         shownCols.swap(FShownCols);
-        if (!rows.empty() && !FAlive.Gone()) FGrid.HideRowSet(rows);
-        for (size_t i = 0; i < cols.size() && !FAlive.Gone(); ++i) FGrid.HideColumn(cols[i]);
-        for (size_t i = 0; i < shownCols.size() && !FAlive.Gone(); ++i) FGrid.UnHideColumn(shownCols[i]);
+        if (FAlive.Gone()) return;
+        if (FGrid.ShowRequests(true) != FRowShows) names.clear();
+        if (FGrid.ShowRequests(false) != FColShows) cols.clear();
+        std::vector<int> rows;
+        for (unsigned name : names)
+            if (static_cast<gridbase::TBaseGrid&>(FGrid).UndoRowOf(name) >= 0) rows.push_back(FGrid.UndoRealRowOf(name));
+        if (!rows.empty()) FGrid.HideRowSet(rows);
+        for (size_t i = 0; i < cols.size() && !FAlive.Gone(); ++i)
+            if (!FGrid.IsHiddenColumn(cols[i])) FGrid.HideColumn(cols[i]);
+        for (size_t i = 0; i < shownCols.size() && !FAlive.Gone(); ++i)
+            if (FGrid.IsHiddenColumn(shownCols[i])) FGrid.UnHideColumn(shownCols[i]);
     }
 
 private:
-    // The real rows and columns of the kept ones hidden now (none when a
-    // kept one is gone or no kept row shows).
-    bool HiddenKept(const TPlace& at, const std::vector<bool>& inBlock)
+    // The names of the kept rows hidden now, and the real kept columns to
+    // show or hide (none when a kept one is gone or the rows stand apart).
+    bool HiddenKept(const TKeptCells& kept, const TPlace& at)
     {
-        constexpr int hidden = gridbase::TBaseGrid::kUndoRowHidden;
-        const auto shown = std::find_if(at.Rows.begin(), at.Rows.end(), [](int r) { return r >= 0; });
-        if (shown == at.Rows.end() || std::any_of(at.Cols.begin(), at.Cols.end(), [](int c) { return c < 0; }))
-            return false;
-        const int first = FGrid.DisplayToRealRow(*shown) - static_cast<int>(shown - at.Rows.begin());
-        std::vector<int> rows;
+        if (std::any_of(at.Cols.begin(), at.Cols.end(), [](int c) { return c < 0; })) return false;
+        const int first = at.Rows.empty() ? -1 : FGrid.UndoRealRowOf(kept.FRowNames.front());
+        if (first < 0) return false;
+        std::vector<unsigned> names;
         for (size_t j = 0; j < at.Rows.size(); ++j) {
-            const int real = first + static_cast<int>(j);
-            if (at.Rows[j] == hidden && FGrid.IsHiddenRow(real)) rows.push_back(real);
-            else if (at.Rows[j] < 0 || FGrid.DisplayToRealRow(at.Rows[j]) != real) return false;
+            if (at.Rows[j] == -1 || FGrid.UndoRealRowOf(kept.FRowNames[j]) != first + static_cast<int>(j)) return false;
+            if (at.Rows[j] == gridbase::TBaseGrid::kUndoRowHidden) names.push_back(kept.FRowNames[j]);
         }
-        FRows = std::move(rows);
+        FRowNames = std::move(names);
         for (size_t i = 0; i < at.Cols.size(); ++i)
-            if (FGrid.IsHiddenColumn(at.Cols[i]) == inBlock[i]) (inBlock[i] ? FCols : FShownCols).push_back(at.Cols[i]);
-        return !FRows.empty() || !FCols.empty() || !FShownCols.empty();
+            if (FGrid.IsHiddenColumn(at.Cols[i]) == kept.FInBlock[i])
+                (kept.FInBlock[i] ? FCols : FShownCols).push_back(at.Cols[i]);
+        return !FRowNames.empty() || !FCols.empty() || !FShownCols.empty();
     }
     grid::TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
-    // Rows and columns shown for the write, and columns hidden for it.
-    std::vector<int> FRows, FCols, FShownCols;
+    // The names of the rows shown for the write; the columns shown for it,
+    // and those hidden for it.
+    std::vector<unsigned> FRowNames;
+    std::vector<int> FCols, FShownCols;
+    // The grid's show requests once the write's rows and columns showed.
+    unsigned FRowShows = 0, FColShows = 0;
 };
 
 void TKeptCells::Redo(gridbase::TBaseGrid& base)
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
     if (FWrites || !g) return;
-    TShownWhileWritten shown(*g, Place(base), FInBlock);
+    TShownWhileWritten shown(*g, *this, Place(base));
     const TPlace at = Place(base);
     if (at.Left >= 0 && at.Top >= 0) FreeKept(base, at);
     shown.HideAgain();
@@ -447,7 +470,7 @@ void TKeptCells::Put(gridbase::TBaseGrid& base, const TState& state) const
 
 void TKeptCells::PutAtPlace(grid::TExStringGrid& g, const TState& state) const
 {
-    TShownWhileWritten shown(g, Place(g), FInBlock);
+    TShownWhileWritten shown(g, *this, Place(g));
     const rtl::TFreeWatch alive(&g);
     if (alive.Gone()) return;
     const TPlace at = Place(g);
@@ -508,7 +531,7 @@ void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, const T
         });
     if (alive.Gone()) return;
     CheckPlace(base, at);
-    MergeAsKept(*g, state, at.Top - FCells.Top);
+    MergeAsKept(*g, state);
     if (alive.Gone()) return;
     CheckPlace(base, at);
     // Merging moves no text, but a covered cell keeps its own apart.
@@ -539,7 +562,7 @@ void TKeptCells::PutTextsAndMerges(gridbase::TBaseGrid& base, const TState& stat
     if (!g) return;
     const rtl::TFreeWatch alive(g);
     SplitKept(base);
-    if (!alive.Gone()) MergeAsKept(*g, state, at.Top - FCells.Top);
+    if (!alive.Gone()) MergeAsKept(*g, state);
     if (!alive.Gone()) PutOwnTexts(base, state, at);
 }
 
@@ -554,19 +577,22 @@ void TKeptCells::SplitKept(gridbase::TBaseGrid& base) const
             if (at.Cols[i] >= 0 && g->IsMergedCell(at.Cols[i], r)) g->SplitCells(at.Cols[i], r);
 }
 
-void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state, int rowShift) const
+void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state) const
 {
     const rtl::TFreeWatch alive(&g);
+    gridbase::TBaseGrid& base = g;
     for (const TMerge& m : state.Merges) {
-        // A merge whose base or last column went, or that columns were put
-        // into or taken out of, no longer has its cells side by side.
+        // A merge whose base or last column or row went or hides, or that
+        // columns or rows were put into or taken out of, no longer has its
+        // cells side by side.
         const int rc = g.FollowColumn(m.Col, FColumnNotes);
         const int last = g.FollowColumn(m.Col + std::max(m.SpanX, 0), FColumnNotes);
         if (alive.Gone()) return;
-        if (rc < 0 || last - rc != std::max(m.SpanX, 0)) continue;
+        const int row = base.UndoRowOf(m.Row), lastRow = base.UndoRowOf(m.LastRow);
+        if (rc < 0 || last - rc != std::max(m.SpanX, 0) || row < 0 || lastRow - row != std::max(m.SpanY, 0)) continue;
         // Merged again whole: the block may have made a shown part a merge.
-        g.MergeCells(rc, m.Row + rowShift, m.SpanX + 1, m.SpanY + 1);
-        if (!alive.Gone()) g.SetRawCellText(rc, m.Row + rowShift, m.Text);
+        g.MergeCells(rc, row, m.SpanX + 1, m.SpanY + 1);
+        if (!alive.Gone()) g.SetRawCellText(rc, row, m.Text);
     }
 }
 

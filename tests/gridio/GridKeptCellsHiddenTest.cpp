@@ -445,4 +445,138 @@ TEST_F(KeptFixture, UndoOfATextPastedIntoAMergeWhoseTopRowWasHiddenGivesTheCellI
     }
 }
 
+// Every row of a kept block hidden before its Undo or its Redo (the block
+// rows 3..5 of a cut or a cell-format paste; a smart-fill tile of one row,
+// the last of a merged 2 x 2 block tiled over rows 6..8): the rows are
+// shown for the write and hidden again, so once all is shown the grid is
+// exactly as before (Undo) or after (Redo), through Undo, Redo and Undo.
+TEST_F(KeptFixture, UndoAndRedoWithEveryRowOfTheBlockHiddenGiveTheGridBackExactly)
+{
+    const auto smartFill = [](TExStringGrid& g) {
+        g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        g.Navigation()->SetAllowSmartClipboard(true);
+        g.SetSelection({2, 3, 3, 4});
+        gridio::TGridClipboard(g).CopySelectionToClipboard();
+        g.SetSelection({1, 6, 3, 8});
+        gridio::TGridClipboard(g).PasteSelectionFromClipboard();
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Operate;
+        int HideFrom, HideTo;
+    } ops[] = {
+        {"cut", [](TExStringGrid& g) { Operate(g, TOp::Cut); }, 3, 5},
+        {"cell-format paste", [](TExStringGrid& g) { Operate(g, TOp::FormatPaste); }, 3, 5},
+        {"smart-fill tile one row high", smartFill, 8, 8},
+    };
+    for (const auto& op : ops)
+        for (const bool atRedo : {false, true}) {
+            SCOPED_TRACE(std::string(op.Name) + (atRedo ? ", hidden at Redo" : ", hidden at Undo"));
+            TExStringGrid* g = DecoratedGrid();
+            const std::string before = ShownAllShot(*g);
+            op.Operate(*g);
+            const std::string after = ShownAllShot(*g);
+            ASSERT_NE(before, after);
+            if (atRedo) g->UndoRedo()->Undo();
+            for (int step = atRedo ? 2 : 1; step <= 4; ++step) {
+                g->HideRows(op.HideFrom, op.HideTo);
+                if (step % 2) g->UndoRedo()->Undo();
+                else g->UndoRedo()->Redo();
+                EXPECT_EQ(op.HideTo - op.HideFrom + 1, g->NumHiddenRows()) << "step " << step;
+                EXPECT_EQ(step % 2 ? before : after, ShownAllShot(*g)) << "step " << step;
+            }
+            delete g;
+        }
+}
+
+// A handler asked whether a cell is fixed shows every row and column at its
+// first call, while Undo or Redo writes a block whose row 4 and column 3
+// are hidden: they stay shown, and the grid is exactly as before or after.
+TEST_F(KeptFixture, AHandlerShowingRowsAndColumnsWhileTheBlockIsWrittenHasThemShown)
+{
+    for (const TOp op : {TOp::Cut, TOp::FormatPaste})
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(std::string(op == TOp::Cut ? "cut" : "paste") + (redo ? ", Redo" : ", Undo"));
+            TExStringGrid* g = DecoratedGrid();
+            const std::string before = ShownAllShot(*g);
+            Operate(*g, op);
+            const std::string after = ShownAllShot(*g);
+            if (redo) g->UndoRedo()->Undo();
+            g->HideRow(4);
+            g->HideColumn(3);
+            bool shown = false;
+            g->OnIsFixedCell = [&](rtl::TObject*, int, int, bool&) {
+                if (shown) return;
+                shown = true;
+                g->UnHideRowsAll();
+                g->UnHideColumnsAll();
+            };
+            if (redo) g->UndoRedo()->Redo();
+            else g->UndoRedo()->Undo();
+            g->OnIsFixedCell = nullptr;
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(0, g->NumHiddenRows());
+            EXPECT_EQ(0, g->NumHiddenColumns());
+            EXPECT_EQ(redo ? after : before, RealColumnsShot(*g));
+            delete g;
+        }
+}
+
+// A cut or a cell-format paste over shown columns 1..3 while real column 2
+// is hidden, and in it a merge (2,1)-(2,3) that starts above the block's
+// rows and crosses them: the operation leaves that merge alone, and Undo,
+// Redo and Undo give it back exactly, as every other cell.
+TEST_F(KeptFixture, AMergeOfAHiddenColumnCrossingTheBlocksRowsComesBackExactly)
+{
+    const struct {
+        const char* Name;
+        bool Cut;
+        int Top, Bottom;  // the block's rows
+    } cases[] = {
+        {"cut of rows 2..3", true, 2, 3},
+        {"cut of rows 3..5", true, 3, 5},
+        {"paste at row 2", false, 2, 4},
+        {"paste at row 3", false, 3, 5},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        Form.Show();
+        TExStringGrid* g = NewGrid(7, 10);
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        g->Navigation()->SetAllowFmtClipboard(true);
+        g->Navigation()->SetAllowClipboardAlways(true);
+        g->Navigation()->SetAllowClipboardColGrow(false);
+        g->Navigation()->SetAllowClipboardRowGrow(false);
+        for (int c = 1; c < 7; ++c)
+            for (int r = 1; r < 10; ++r) g->SetRawCellText(c, r, "t" + std::to_string(c) + "." + std::to_string(r));
+        g->MergeCells(2, 1, 1, 3);
+        g->SetCellColor(2, 1, 0x00112233);
+        g->AddCheckBox(4, 3, true, false);
+        g->SetCellColor(3, 4, 0x00445566);
+        g->MergeCells(1, 7, 2, 2);
+        g->AddCheckBox(3, 8, false, false);
+        g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+        gridio::TGridClipboard clip(*g);
+        g->SetSelection({1, 7, 3, 9});
+        clip.CopySelectionToClipboard();
+        g->HideColumn(2);
+        g->SetSelection({1, k.Top, k.Cut ? 3 : 1, k.Cut ? k.Bottom : k.Top});
+        const std::string before = RealColumnsShot(*g);
+        if (k.Cut) clip.CutSelectionToClipboard();
+        else clip.PasteSelectionFromClipboard();
+        const std::string after = RealColumnsShot(*g);
+        ASSERT_NE(before, after);
+        EXPECT_TRUE(g->IsMergedCell(2, 3));
+        for (int step = 1; step <= 3; ++step) {
+            if (step % 2) g->UndoRedo()->Undo();
+            else g->UndoRedo()->Redo();
+            EXPECT_EQ(step % 2 ? before : after, RealColumnsShot(*g)) << "step " << step;
+        }
+        g->UnHideColumnsAll();
+        g->UndoRedo()->Redo();
+        EXPECT_EQ(after, RealColumnsShot(*g)) << "all shown";
+        delete g;
+    }
+}
+
 } // namespace GridKeptCellsHiddenTest
