@@ -106,6 +106,12 @@ private:
     // The merged blocks the kept cells are in, where they stand, split.
     void SplitKept(gridbase::TBaseGrid& base) const;
     void MergeAsKept(grid::TExStringGrid& g, const TState& state) const;
+    // The merges before the operation that lie beside the block (a hidden
+    // column's crossing its rows), merged again where they were split.
+    void MergeBesideBlock(grid::TExStringGrid& g, const TPlace& at) const;
+    // Where merge m's base stands now (false: its cells are no longer side
+    // by side).
+    bool Locate(grid::TExStringGrid& g, const TMerge& m, gui::TPoint& base) const;
     // The kept real columns where they stand now (-1: gone).
     std::vector<int> RealCols(gridbase::TBaseGrid& g) const;
     std::vector<int> Rows(gridbase::TBaseGrid& g) const;

@@ -429,8 +429,29 @@ void TKeptCells::Redo(gridbase::TBaseGrid& base)
     if (FWrites || !g) return;
     TShownWhileWritten shown(*g, *this, Place(base));
     const TPlace at = Place(base);
+    const rtl::TFreeWatch alive(g);
     if (at.Left >= 0 && at.Top >= 0) FreeKept(base, at);
-    shown.HideAgain();
+    if (!alive.Gone()) MergeBesideBlock(*g, at);
+    if (!alive.Gone()) shown.HideAgain();
+}
+
+// An Undo a handler stopped may have split them (it splits every merge over
+// the kept cells first); the operation never touched them.
+void TKeptCells::MergeBesideBlock(grid::TExStringGrid& g, const TPlace& at) const
+{
+    const rtl::TFreeWatch alive(&g);
+    for (const TMerge& m : FBefore.Merges) {
+        gui::TPoint b;
+        if (!Locate(g, m, b) || alive.Gone()) continue;
+        const int last = b.X + std::max(m.SpanX, 0);
+        if (std::any_of(FBlockIdx.begin(), FBlockIdx.end(), [&](size_t i) { return at.Cols[i] >= b.X && at.Cols[i] <= last; }))
+            continue;
+        const gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
+        if (p && p->IsBaseCell() && p->CellSpanX() == m.SpanX && p->CellSpanY() == m.SpanY) continue;  // whole
+        g.MergeCells(b.X, b.Y, m.SpanX + 1, m.SpanY + 1);
+        if (!alive.Gone()) g.SetRawCellText(b.X, b.Y, m.Text);
+        if (alive.Gone()) return;
+    }
 }
 
 TKeptCells::TPlace TKeptCells::Place(gridbase::TBaseGrid& base) const
@@ -519,11 +540,14 @@ void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, const T
         return state.OwnTexts[static_cast<size_t>(r - at.Top) * cols + i];
     };
     const auto rowThere = [&](int r) { return base.UndoRowName(r) == FRowNames[static_cast<size_t>(r - at.Top)]; };
+    // A column moved, put in or taken out renumbers the real columns: the
+    // load stops at once, before a cell goes where another column now stands.
+    const uint64_t notes = g->ColumnNotes();
     rtl::TStringStream block(state.Block);
     LoadAtPointFromBinStream(
         *g, gui::TPoint{at.Left, at.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
             const size_t b = static_cast<size_t>(c - at.Left);
-            if (b >= FBlockIdx.size()) throw TPlaceMoved{};
+            if (b >= FBlockIdx.size() || g->ColumnNotes() != notes) throw TPlaceMoved{};
             const size_t i = FBlockIdx[b];
             if (g->DisplayToRealCol(c) != at.Cols[i] || !rowThere(r)) throw TPlaceMoved{};
             text = own(i, r);
@@ -580,20 +604,26 @@ void TKeptCells::SplitKept(gridbase::TBaseGrid& base) const
 void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state) const
 {
     const rtl::TFreeWatch alive(&g);
-    gridbase::TBaseGrid& base = g;
     for (const TMerge& m : state.Merges) {
-        // A merge whose base or last column or row went or hides, or that
-        // columns or rows were put into or taken out of, no longer has its
-        // cells side by side.
-        const int rc = g.FollowColumn(m.Col, FColumnNotes);
-        const int last = g.FollowColumn(m.Col + std::max(m.SpanX, 0), FColumnNotes);
-        if (alive.Gone()) return;
-        const int row = base.UndoRowOf(m.Row), lastRow = base.UndoRowOf(m.LastRow);
-        if (rc < 0 || last - rc != std::max(m.SpanX, 0) || row < 0 || lastRow - row != std::max(m.SpanY, 0)) continue;
+        gui::TPoint b;
+        if (!Locate(g, m, b) || alive.Gone()) continue;
         // Merged again whole: the block may have made a shown part a merge.
-        g.MergeCells(rc, row, m.SpanX + 1, m.SpanY + 1);
-        if (!alive.Gone()) g.SetRawCellText(rc, row, m.Text);
+        g.MergeCells(b.X, b.Y, m.SpanX + 1, m.SpanY + 1);
+        if (!alive.Gone()) g.SetRawCellText(b.X, b.Y, m.Text);
     }
+}
+
+// A merge whose base or last column or row went or hides, or that columns
+// or rows were put into or taken out of, no longer has its cells side by
+// side.
+bool TKeptCells::Locate(grid::TExStringGrid& g, const TMerge& m, gui::TPoint& base) const
+{
+    gridbase::TBaseGrid& bg = g;
+    const int rc = g.FollowColumn(m.Col, FColumnNotes);
+    const int last = g.FollowColumn(m.Col + std::max(m.SpanX, 0), FColumnNotes);
+    const int row = bg.UndoRowOf(m.Row), lastRow = bg.UndoRowOf(m.LastRow);
+    base = {rc, row};
+    return rc >= 0 && last - rc == std::max(m.SpanX, 0) && row >= 0 && lastRow - row == std::max(m.SpanY, 0);
 }
 
 std::vector<int> TKeptCells::RealCols(gridbase::TBaseGrid& g) const

@@ -153,50 +153,60 @@ TEST_F(KeptFixture, UndoAndRedoWithRowsOrColumnsHiddenGiveTheGridBackExactlyOnce
 // grid as before it; column 5, which no operation took, never changes.
 TEST_F(KeptFixture, AHandlerMovingTheShownColumnsWhileTheLooksGoBackNeverWritesBesideTheBlock)
 {
-    for (const TOp op : {TOp::Cut, TOp::FormatPaste})
-        for (const bool redo : {false, true})
-            for (int k = 1; k <= 4; ++k) {
-                SCOPED_TRACE(std::string(op == TOp::Cut ? "cut" : "paste") + (redo ? ", Redo" : ", Undo") + ", call " +
-                             std::to_string(k));
-                TExStringGrid* g = DecoratedGrid();
-                const std::string original = ShownAllShot(*g);
-                Operate(*g, op);
-                const std::string operated = ShownAllShot(*g);
-                if (redo) g->UndoRedo()->Undo();
-                const std::string standing = ShownAllShot(*g);
-                const std::string column5 = [&] {
-                    std::string s;
-                    for (int r = 0; r < g->RowCount(); ++r) s += g->GetRawCellText(5, r) + "|";
-                    return s;
-                }();
-                int calls = 0;
-                g->OnIsFixedCell = [&](rtl::TObject*, int, int, bool&) {
-                    if (++calls == k) g->HideColumn(1);
-                };
-                std::string error;
-                try {
-                    if (redo) g->UndoRedo()->Redo();
-                    else g->UndoRedo()->Undo();
-                } catch (const std::exception& e) {
-                    error = e.what();
-                }
-                g->OnIsFixedCell = nullptr;
-                if (calls < k) {  // the step asks fewer cells
-                    ASSERT_GT(k, 1) << "the handler never hid the column";
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Move;
+    } moves[] = {
+        {"column 1 hidden", [](TExStringGrid& g) { g.HideColumn(1); }},
+        {"column 0 moved to the end", [](TExStringGrid& g) { g.MoveColumn(0, g.ColCount() - 1); }},
+    };
+    for (const auto& move : moves)
+        for (const TOp op : {TOp::Cut, TOp::FormatPaste})
+            for (const bool redo : {false, true})
+                for (int k = 1; k <= 4; ++k) {
+                    SCOPED_TRACE(std::string(move.Name) + ", " + (op == TOp::Cut ? "cut" : "paste") +
+                                 (redo ? ", Redo" : ", Undo") + ", call " + std::to_string(k));
+                    // The same grid with the columns moved just before the step,
+                    // and after it: what the step must give with the handler.
+                    const auto stood = [&](bool stepped) {
+                        TExStringGrid* ref = DecoratedGrid();
+                        Operate(*ref, op);
+                        if (redo) ref->UndoRedo()->Undo();
+                        move.Move(*ref);
+                        if (stepped) redo ? ref->UndoRedo()->Redo() : ref->UndoRedo()->Undo();
+                        const std::string shot = ShownAllShot(*ref);
+                        delete ref;
+                        return shot;
+                    };
+                    const std::string stepped = stood(true), standing = stood(false);
+                    TExStringGrid* g = DecoratedGrid();
+                    Operate(*g, op);
+                    if (redo) g->UndoRedo()->Undo();
+                    int calls = 0;
+                    g->OnIsFixedCell = [&](rtl::TObject*, int, int, bool&) {
+                        if (++calls == k) move.Move(*g);
+                    };
+                    std::string error;
+                    try {
+                        if (redo) g->UndoRedo()->Redo();
+                        else g->UndoRedo()->Undo();
+                    } catch (const std::exception& e) {
+                        error = e.what();
+                    }
+                    g->OnIsFixedCell = nullptr;
+                    if (calls < k) {  // the step asks fewer cells
+                        ASSERT_GT(k, 1) << "the handler never moved the columns";
+                        delete g;
+                        continue;
+                    }
+                    const std::string now = ShownAllShot(*g);
+                    if (error.empty()) EXPECT_EQ(stepped, now);
+                    else {
+                        EXPECT_EQ(0u, error.rfind("The grid changed while", 0)) << error;
+                        EXPECT_EQ(standing, now) << error;
+                    }
                     delete g;
-                    continue;
                 }
-                const std::string now = ShownAllShot(*g);
-                std::string column5Now;
-                for (int r = 0; r < g->RowCount(); ++r) column5Now += g->GetRawCellText(5, r) + "|";
-                EXPECT_EQ(column5, column5Now);
-                if (error.empty()) EXPECT_EQ(redo ? operated : original, now);
-                else {
-                    EXPECT_EQ(0u, error.rfind("The grid changed while", 0)) << error;
-                    EXPECT_EQ(standing, now) << error;
-                }
-                delete g;
-            }
 }
 
 // A cut or a cell-format paste whose rectangle holds a column hidden at the

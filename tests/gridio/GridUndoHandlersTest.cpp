@@ -66,9 +66,11 @@ struct THistoryState {
 
 THistoryState HistoryOf(const gridbase::ZAdiZaviDuraRavi& u) { return {u.Level(), u.CanUndo(), u.CanRedo()}; }
 
-enum class TOp { TextCut, FormatCut, TextPaste, FormatPaste, SmartFill, DragMove, CheckToggle };
-const char* const kOps[] = {"text cut", "cell-format cut", "text paste", "cell-format paste", "smart fill", "drag-move",
-                          "check-box toggle"};
+enum class TOp { TextCut, FormatCut, TextPaste, FormatPaste, SmartFill, DragMove, CheckToggle, HiddenMergeCut };
+const char* const kOps[] = {"text cut",  "cell-format cut",  "text paste",
+                            "cell-format paste", "smart fill", "drag-move",
+                            "check-box toggle", "cell-format cut past a hidden column's merge"};
+constexpr int kOpCount = 8;
 
 enum class THandler { CanEditCell, IsFixedCell, CellValidate, CellChanging, CellsChanged, GetCheckTrue, GetCheckFalse };
 const char* const kHandlers[] = {"OnCanEditCell", "OnIsFixedCell", "OnCellValidate", "OnCellChanging",
@@ -131,14 +133,18 @@ struct UndoHandlersFixture : ClipFixture {
     // (toggled once, a step of its own) where the operation reaches them.
     void Prepare(TOp op)
     {
-        FreshGrid(6, 10);
+        FreshGrid(op == TOp::HiddenMergeCut ? 7 : 6, 10);
         G->SetBounds(0, 0, 680, 480);
         for (int r = 1; r < 10; ++r)
             for (int c = 1; c < 6; ++c) G->SetCells(c, r, "g" + std::to_string(c) + std::to_string(r));
         G->MergeCells(2, 2, 2, 1);
         G->GetCellProperties(3, 3)->SetBrushColor(0x00445566);
         G->AddCheckBox(4, 4, false, false);
-        const bool format = op == TOp::FormatCut || op == TOp::FormatPaste || op == TOp::DragMove;
+        // Column 5 hidden, merged over rows 1..6: the cut's rectangle holds
+        // it and crosses its rows, but leaves it whole.
+        if (op == TOp::HiddenMergeCut) G->MergeCells(5, 1, 1, 6), G->HideColumn(5);
+        const bool format =
+            op == TOp::FormatCut || op == TOp::FormatPaste || op == TOp::DragMove || op == TOp::HiddenMergeCut;
         G->Navigation()->SetAllowFmtClipboard(format);
         Undo = new gridbase::ZAdiZaviDuraRavi(&Form);
         G->SetUndoRedo(Undo);
@@ -176,6 +182,10 @@ struct UndoHandlersFixture : ClipFixture {
         case TOp::CheckToggle:
             G->ToggleCellCheck(4, 4, false);
             break;
+        case TOp::HiddenMergeCut:
+            G->SetSelection({2, 2, 5, 5});
+            Clip().CutSelectionToClipboard();
+            break;
         }
     }
 
@@ -196,7 +206,7 @@ struct UndoHandlersFixture : ClipFixture {
 TEST_F(UndoHandlersFixture, AHandlerRaisingOrFreeingTheGridLeavesAWholeUndoOrRedo)
 {
     Form.Show();
-    for (int o = 0; o < 7; ++o)
+    for (int o = 0; o < kOpCount; ++o)
         for (const bool redo : {false, true}) {
             const TOp op = static_cast<TOp>(o);
             // The step's before and after, with no handler.
