@@ -258,13 +258,6 @@ public:
     void UnHideRow(int rowIndex) { UnHideRows(rowIndex, rowIndex); }
     void UnHideRows(int fromRow, int toRow);
     void UnHideRowsAll();
-    // How many times rows (rows) or columns were asked to show, whether or
-    // not any was hidden: a write that shows hidden rows for a while sees
-    // whether a handler asked for them shown meanwhile.
-    unsigned ShowRequests(bool rows) const { return FShowRequests[rows ? 1 : 0]; }
-    // The real row of a row named by the undo history (UndoRowName), shown
-    // or hidden; -1 once it is gone (ExGridUndoRows.cpp).
-    int UndoRealRowOf(unsigned name);
     bool IsHiddenRow(int rowIndex) const;
     // The same for loops: the first call (listHidden empty) fills listHidden
     // with the hidden rows' real indexes, for the caller to keep.
@@ -741,7 +734,6 @@ public:
     class TControlEdit* InlineEdit();
     class TControlCombo* InlineCombo();
 private:
-    unsigned FShowRequests[2] = {0, 0};  // columns, rows
     // HideRowSet of the rows up to the real row last.
     void HideRowSetUpTo(const std::vector<int>& realRows, int last);
     // Assign's steps over the table: counts, sizes, cells, modes of src,

@@ -411,6 +411,13 @@ public:
     THTMLHintWindow* SizingHintWindow() const { return FSizingHintWnd; }
     // The anchor under the pointer, empty when none.
     const std::string& HoverAnchor() const { return FHoverAnchor; }
+    // How many times rows (rows) or columns were asked to show, whether or
+    // not any was hidden: a write that shows hidden rows for a while sees
+    // whether a handler asked for them shown meanwhile.
+    unsigned ShowRequests(bool rows) const { return FShowRequests[rows ? 1 : 0]; }
+    // The real row of a row named by the undo history (UndoRowName), shown
+    // or hidden; -1 once it is gone (ExGridUndoRows.cpp).
+    int UndoRealRowOf(unsigned name);
 
 protected:
     explicit TExGridState(rtl::TComponent* owner);
@@ -594,6 +601,7 @@ protected:
     // stamp, rows and hidden rows then); each answer is checked before use,
     // rows named since are added as they are named.
     std::unordered_map<unsigned, int> FRealRowOfKey;
+    unsigned FShowRequests[2] = {0, 0};  // show requests: columns, rows
     unsigned FRowKeysOrder = 0;
     int FRowKeysShape[2] = {-1, -1};
     // A row's selection flag by the index GetRowSelect takes (real with

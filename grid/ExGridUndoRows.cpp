@@ -69,7 +69,7 @@ int TExGridState::UndoRowOf(unsigned name)
     return at != FRealRowOfKey.end() && KeyedRowAt(name, at->second, display) ? display : -1;
 }
 
-int TExStringGrid::UndoRealRowOf(unsigned name)
+int TExGridState::UndoRealRowOf(unsigned name)
 {
     if (UndoRowOf(name) == -1) return -1;  // checks, or makes, the key's real row
     const auto at = FRealRowOfKey.find(name);
