@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid/ExGrid.h"
@@ -69,6 +70,10 @@ private:
         std::string Block;
         std::vector<TMerge> Merges;
         bool TextsOnly = false;  // no block: too large for a cell stream
+        // Per row hidden between the kept rows (by its distance below the
+        // first kept row): the merges its hide cut, which showing it makes
+        // again.  A write that hides the row again gives it them back.
+        std::vector<std::pair<int, std::vector<grid::TGridItem::TCutBlock>>> GapBlocks;
     };
     class TRedoLast;
     // Where the kept cells stand now: their real columns and rows (-1 or
@@ -90,6 +95,8 @@ private:
     // Whether the kept cells stand as when kept, the same columns shown.
     bool StandsAsKept(grid::TExStringGrid& g) const;
     TState Take(grid::TExStringGrid& g) const;
+    // state.GapBlocks as the grid holds them now.
+    void TakeGapBlocks(grid::TExStringGrid& g, TState& state) const;
     TPlace Place(gridbase::TBaseGrid& g) const;
     // Raises TPlaceMoved unless the kept cells still stand at at.
     void CheckPlace(gridbase::TBaseGrid& g, const TPlace& at) const;
@@ -130,6 +137,9 @@ private:
     // The places in FRealCols of the block's columns, in order.
     std::vector<size_t> FBlockIdx;
     std::vector<unsigned> FRowNames;
+    // Per kept row: how far below the first kept row it stood among every
+    // row, hidden ones too, when kept.
+    std::vector<int> FRowSteps;
     TState FBefore;
     std::optional<TState> FAfter;
 };

@@ -231,7 +231,20 @@ TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool wri
     KeepColumns(g);
     for (int r = cells.Top; r <= cells.Bottom; ++r)
         FRowNames.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(r));
+    // Rows hidden between the kept ones stand apart from them among every
+    // row: a write finds the kept rows by these distances.
+    for (unsigned name : FRowNames) FRowSteps.push_back(g.UndoRealRowOf(name) - g.UndoRealRowOf(FRowNames.front()));
     FBefore = Take(g);
+    TakeGapBlocks(g, FBefore);
+}
+
+void TKeptCells::TakeGapBlocks(grid::TExStringGrid& g, TState& state) const
+{
+    const int first = g.UndoRealRowOf(FRowNames.front());
+    for (size_t j = 1; j < FRowSteps.size() && first >= 0; ++j)
+        for (int step = FRowSteps[j - 1] + 1; step < FRowSteps[j]; ++step)
+            if (const grid::TGridItem* item = g.GridItems()->ItemOfRow(first + step))
+                state.GapBlocks.emplace_back(step, item->CutBlocks());
 }
 
 // A merge of the rectangle may reach over hidden columns beside it; a
@@ -295,6 +308,7 @@ std::shared_ptr<gridbase::TUndoRestore> TKeptCells::KeepAfter(grid::TExStringGri
     const rtl::TFreeWatch alive(&g);
     try {
         FAfter = Take(g);
+        TakeGapBlocks(g, *FAfter);
     } catch (...) {
         if (alive.Gone()) return nullptr;  // a handler the save called freed the grid
         throw;
@@ -343,27 +357,26 @@ void TKeptCells::Undo(gridbase::TBaseGrid& base)
 }
 
 // Kept rows and columns of the block that are hidden now are shown while
-// the kept cells are written, and kept columns hidden when kept that show
-// now are hidden; each goes back after (HideAgain, or on a raise): a hidden
-// row or column keeps its cells, so its looks, check boxes and merges go
-// back as the shown ones' do, and the block's columns stand side by side
-// as they did.  The kept rows are found by their names, hidden ones too:
-// nothing changes unless every kept row and column is still there and the
-// rows stand together.  A row or column a handler hid meanwhile stays
-// hidden, and one it showed stays shown: a handler that asked for rows (or
-// columns) shown during the write keeps those shown for it shown too.
+// the kept cells are written, and the rows between them and the kept
+// columns hidden when kept that show now are hidden; each goes back after
+// (HideAgain, or on a raise): a hidden row or column keeps its cells, so
+// its looks, check boxes and merges go back as the shown ones' do, and the
+// block's rows and columns stand side by side as they did, its merges as
+// tall and as wide.  The kept rows are found by their names, hidden ones
+// too: nothing changes unless every kept row and column is still there and
+// the rows stand as far apart as when kept.  A row or column a handler hid
+// meanwhile stays hidden, and one it showed stays shown: a handler that
+// asked for rows (or columns) shown during the write keeps those shown for
+// it shown too.
 class TKeptCells::TShownWhileWritten {
 public:
-    TShownWhileWritten(grid::TExStringGrid& g, const TKeptCells& kept, const TPlace& at) : FGrid(g)
+    // state: the cells written, whose rows between the kept ones take back
+    // the merges they held cut (none: they take those their hide cuts).
+    TShownWhileWritten(grid::TExStringGrid& g, const TKeptCells& kept, const TPlace& at, const TState* state)
+        : FGrid(g)
     {
-        if (!HiddenKept(kept, at)) return;
-        for (size_t i = 0; i < FCols.size() && !FAlive.Gone(); ++i) FGrid.UnHideColumn(FCols[i]);
-        for (size_t i = 0; i < FShownCols.size() && !FAlive.Gone(); ++i) FGrid.HideColumn(FShownCols[i]);
-        for (size_t j = 0; j < FRowNames.size() && !FAlive.Gone(); ++j)
-            FGrid.UnHideRow(FGrid.UndoRealRowOf(FRowNames[j]));
-        if (FAlive.Gone()) return;
-        FRowShows = FGrid.ShowRequests(true);
-        FColShows = FGrid.ShowRequests(false);
+        if (HiddenKept(kept, at)) ShowAsKept();
+        if (state && FGapFirst >= 0 && !FAlive.Gone()) GiveGapBlocksBack(*state);
     }
     TShownWhileWritten(const TShownWhileWritten&) = delete;
     TShownWhileWritten& operator=(const TShownWhileWritten&) = delete;
@@ -377,10 +390,11 @@ public:
     void HideAgain()
     {
         std::vector<unsigned> names;
-        std::vector<int> cols, shownCols;
+        std::vector<int> cols, shownCols, gapRows;
         names.swap(FRowNames);
         cols.swap(FCols);
         shownCols.swap(FShownCols);
+        gapRows.swap(FGapRows);
         if (FAlive.Gone()) return;
         if (FGrid.ShowRequests(true) != FRowShows) names.clear();
         if (FGrid.ShowRequests(false) != FColShows) cols.clear();
@@ -388,6 +402,8 @@ public:
         for (unsigned name : names)
             if (static_cast<gridbase::TBaseGrid&>(FGrid).UndoRowOf(name) >= 0) rows.push_back(FGrid.UndoRealRowOf(name));
         if (!rows.empty()) FGrid.HideRowSet(rows);
+        for (size_t i = 0; i < gapRows.size() && !FAlive.Gone(); ++i)
+            if (FGrid.IsHiddenRow(gapRows[i])) FGrid.UnHideRow(gapRows[i]);
         for (size_t i = 0; i < cols.size() && !FAlive.Gone(); ++i)
             if (!FGrid.IsHiddenColumn(cols[i])) FGrid.HideColumn(cols[i]);
         for (size_t i = 0; i < shownCols.size() && !FAlive.Gone(); ++i)
@@ -395,23 +411,54 @@ public:
     }
 
 private:
-    // The names of the kept rows hidden now, and the real kept columns to
-    // show or hide (none when a kept one is gone or the rows stand apart).
+    void ShowAsKept()
+    {
+        for (size_t i = 0; i < FCols.size() && !FAlive.Gone(); ++i) FGrid.UnHideColumn(FCols[i]);
+        for (size_t i = 0; i < FShownCols.size() && !FAlive.Gone(); ++i) FGrid.HideColumn(FShownCols[i]);
+        for (size_t j = 0; j < FRowNames.size() && !FAlive.Gone(); ++j)
+            FGrid.UnHideRow(FGrid.UndoRealRowOf(FRowNames[j]));
+        if (!FGapRows.empty() && !FAlive.Gone()) FGrid.HideRowSet(FGapRows);
+        if (FAlive.Gone()) return;
+        FRowShows = FGrid.ShowRequests(true);
+        FColShows = FGrid.ShowRequests(false);
+    }
+    // The names of the kept rows hidden now, the real rows between them
+    // shown now, and the real kept columns to show or hide (none when a
+    // kept one is gone or the rows stand otherwise apart).
     bool HiddenKept(const TKeptCells& kept, const TPlace& at)
     {
         if (std::any_of(at.Cols.begin(), at.Cols.end(), [](int c) { return c < 0; })) return false;
+        if (!HiddenRows(kept, at)) return false;
+        for (size_t i = 0; i < at.Cols.size(); ++i)
+            if (FGrid.IsHiddenColumn(at.Cols[i]) == kept.FInBlock[i])
+                (kept.FInBlock[i] ? FCols : FShownCols).push_back(at.Cols[i]);
+        return !FRowNames.empty() || !FGapRows.empty() || !FCols.empty() || !FShownCols.empty();
+    }
+    // The rows between the kept ones, hidden for the write or since, hold
+    // the merges they held cut when the cells were taken: a hide or show of
+    // a kept row meanwhile may have handed them a merge the write undoes.
+    void GiveGapBlocksBack(const TState& state)
+    {
+        for (const auto& [step, blocks] : state.GapBlocks)
+            if (grid::TGridItem* item = FGrid.GridItems()->ItemOfRow(FGapFirst + step)) item->CutBlocks() = blocks;
+    }
+    // Every row between two kept ones was hidden when kept: it hides again
+    // for the write, which sees the rows as the operation did.
+    bool HiddenRows(const TKeptCells& kept, const TPlace& at)
+    {
         const int first = at.Rows.empty() ? -1 : FGrid.UndoRealRowOf(kept.FRowNames.front());
         if (first < 0) return false;
         std::vector<unsigned> names;
         for (size_t j = 0; j < at.Rows.size(); ++j) {
-            if (at.Rows[j] == -1 || FGrid.UndoRealRowOf(kept.FRowNames[j]) != first + static_cast<int>(j)) return false;
+            if (at.Rows[j] == -1 || FGrid.UndoRealRowOf(kept.FRowNames[j]) != first + kept.FRowSteps[j]) return false;
             if (at.Rows[j] == gridbase::TBaseGrid::kUndoRowHidden) names.push_back(kept.FRowNames[j]);
         }
         FRowNames = std::move(names);
-        for (size_t i = 0; i < at.Cols.size(); ++i)
-            if (FGrid.IsHiddenColumn(at.Cols[i]) == kept.FInBlock[i])
-                (kept.FInBlock[i] ? FCols : FShownCols).push_back(at.Cols[i]);
-        return !FRowNames.empty() || !FCols.empty() || !FShownCols.empty();
+        FGapFirst = first;
+        for (size_t j = 1; j < kept.FRowSteps.size(); ++j)
+            for (int r = first + kept.FRowSteps[j - 1] + 1; r < first + kept.FRowSteps[j]; ++r)
+                if (!FGrid.IsHiddenRow(r)) FGapRows.push_back(r);
+        return true;
     }
     grid::TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
@@ -419,6 +466,10 @@ private:
     // and those hidden for it.
     std::vector<unsigned> FRowNames;
     std::vector<int> FCols, FShownCols;
+    // The real rows between the kept ones hidden for the write, and the
+    // real row of the first kept one.
+    std::vector<int> FGapRows;
+    int FGapFirst = -1;
     // The grid's show requests once the write's rows and columns showed.
     unsigned FRowShows = 0, FColShows = 0;
 };
@@ -427,7 +478,7 @@ void TKeptCells::Redo(gridbase::TBaseGrid& base)
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
     if (FWrites || !g) return;
-    TShownWhileWritten shown(*g, *this, Place(base));
+    TShownWhileWritten shown(*g, *this, Place(base), nullptr);
     const TPlace at = Place(base);
     const rtl::TFreeWatch alive(g);
     if (at.Left >= 0 && at.Top >= 0) FreeKept(base, at);
@@ -491,7 +542,7 @@ void TKeptCells::Put(gridbase::TBaseGrid& base, const TState& state) const
 
 void TKeptCells::PutAtPlace(grid::TExStringGrid& g, const TState& state) const
 {
-    TShownWhileWritten shown(g, *this, Place(g));
+    TShownWhileWritten shown(g, *this, Place(g), &state);
     const rtl::TFreeWatch alive(&g);
     if (alive.Gone()) return;
     const TPlace at = Place(g);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "GridDragScript.h"
 #include "StoppedFixture.h"
@@ -587,6 +588,122 @@ TEST_F(KeptFixture, AMergeOfAHiddenColumnCrossingTheBlocksRowsComesBackExactly)
         EXPECT_EQ(after, RealColumnsShot(*g)) << "all shown";
         delete g;
     }
+}
+
+// The subsets of at most two of the given items (the empty one first).
+std::vector<std::vector<int>> SmallSubsets(int count)
+{
+    std::vector<std::vector<int>> sets{{}};
+    for (int i = 0; i < count; ++i) {
+        sets.push_back({i});
+        for (int j = i + 1; j < count; ++j) sets.push_back({i, j});
+    }
+    return sets;
+}
+
+// Rows 0..13 of columns 0..7, every cell with a text; the block an
+// operation takes (shown columns 1..3, display rows 3..7 when nothing is
+// hidden) is crossed by three merges, one over its top edge, one inside,
+// one over its bottom edge; a merge stands beside it, a check box and a
+// colour inside it.  Rows 9..13 hold the block a paste copies.
+TExStringGrid* CrossedGrid(StoppedFixture& f)
+{
+    f.Form.Show();
+    TExStringGrid* g = f.NewGrid(8, 14);
+    g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+    auto* nav = g->Navigation();
+    nav->SetAllowFmtClipboard(true);
+    nav->SetAllowClipboardAlways(true);
+    nav->SetAllowClipboardColGrow(false);
+    nav->SetAllowClipboardRowGrow(false);
+    for (int c = 1; c < 8; ++c)
+        for (int r = 1; r < 14; ++r) g->SetRawCellText(c, r, "t" + std::to_string(c) + "." + std::to_string(r));
+    g->MergeCells(3, 1, 1, 3);
+    g->MergeCells(1, 4, 2, 2);
+    g->MergeCells(2, 7, 2, 2);
+    g->MergeCells(4, 5, 2, 2);
+    g->AddCheckBox(3, 6, true, false);
+    g->SetCellColor(1, 3, 0x00112233);
+    g->MergeCells(1, 10, 2, 3);
+    g->AddCheckBox(3, 9, false, false);
+    g->SetCellColor(3, 13, 0x00445566);
+    g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&f.Form));
+    return g;
+}
+
+// Hides the given real rows and real columns.
+void Hide(TExStringGrid& g, const std::vector<int>& rows, const std::vector<int>& cols)
+{
+    g.HideRowSet(rows);
+    for (int c : cols) g.HideColumn(c);
+}
+
+// The grid's texts alone, by row, hidden rows and columns shown first.
+std::string ShownAllTexts(TExStringGrid& g)
+{
+    g.UnHideRowsAll();
+    g.UnHideColumnsAll();
+    std::string s;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        for (int c = 0; c < g.AllColCount(); ++c) s += "|" + g.GetRawCellText(c, r);
+        s += "\n";
+    }
+    return s;
+}
+
+// A cell-format cut or paste of the block while up to two of its rows are
+// hidden, then up to two of its rows and columns (others, the same, or
+// none) hidden too before Undo: once all is shown, Undo gives the grid
+// exactly as before the operation (texts, merges, check boxes, colours).
+// The same hidden again before Redo (the rows hidden at the operation now
+// shown): Redo gives it exactly as after the operation, or, where such a
+// row falls back to the texts, at least the operation's texts, never the
+// texts it removed.
+TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumnsBeforeUndoAndRedo)
+{
+    const std::vector<int> blockRows{3, 4, 5, 6, 7}, blockCols{1, 2, 3};
+    const auto atOperation = SmallSubsets(5), beforeStep = SmallSubsets(8);
+    for (const bool cut : {true, false})
+        for (const auto& opHide : atOperation)
+            for (const auto& stepHide : beforeStep) {
+                std::vector<int> opRows, stepRows, stepCols;
+                for (int i : opHide) opRows.push_back(blockRows[i]);
+                for (int i : stepHide) (i < 5 ? stepRows : stepCols).push_back(i < 5 ? blockRows[i] : blockCols[i - 5]);
+                std::string trace = cut ? "cut" : "paste";
+                for (int r : opRows) trace += ", row " + std::to_string(r) + " hidden at it";
+                for (int r : stepRows) trace += ", row " + std::to_string(r) + " hidden before Undo and Redo";
+                for (int c : stepCols) trace += ", column " + std::to_string(c) + " hidden before Undo and Redo";
+                SCOPED_TRACE(trace);
+                // The operation on a grid, opRows hidden; all shown after.
+                const auto operate = [&](TExStringGrid& g) {
+                    gridio::TGridClipboard clip(g);
+                    if (!cut) {
+                        g.SetSelection({1, 9, 3, 13});
+                        clip.CopySelectionToClipboard();
+                    }
+                    Hide(g, opRows, {});
+                    g.SetSelection({1, 3, cut ? 3 : 1, cut ? 7 : 3});
+                    if (cut) clip.CutSelectionToClipboard();
+                    else clip.PasteSelectionFromClipboard();
+                };
+                TExStringGrid* twin = CrossedGrid(*this);
+                operate(*twin);
+                const std::string after = ShownAllShot(*twin), afterTexts = ShownAllTexts(*twin);
+                delete twin;
+                TExStringGrid* g = CrossedGrid(*this);
+                const std::string before = RealColumnsShot(*g);
+                ASSERT_NE(before, after);
+                operate(*g);
+                Hide(*g, stepRows, stepCols);
+                g->UndoRedo()->Undo();
+                EXPECT_EQ(before, ShownAllShot(*g)) << "Undo";
+                Hide(*g, stepRows, stepCols);
+                g->UndoRedo()->Redo();
+                const std::string redone = ShownAllShot(*g);
+                if (opRows.empty()) EXPECT_EQ(after, redone) << "Redo";
+                else if (redone != after) EXPECT_EQ(afterTexts, ShownAllTexts(*g)) << "Redo, texts only";
+                delete g;
+            }
 }
 
 } // namespace GridKeptCellsHiddenTest
