@@ -3,7 +3,8 @@
 // each under 1 s), clearing the grid (target under 200 ms), and the undo
 // and redo of one 100,000-cell sequence (targets under 1 s each), and
 // merging and splitting a block of every row at 10,000 and 100,000 rows
-// (about linear), and appending rows beside a block at 3,000, 30,000 and
+// (about linear), hiding and showing rows inside a block of every row at
+// 10,000 and 100,000 rows, and appending rows beside a block at 3,000, 30,000 and
 // 300,000 rows (about linear).  Reports the times and always succeeds.
 //
 //   build/tests/exgrid_rows_bench
@@ -110,6 +111,29 @@ int main(int, char**)
         std::printf("string grid %d rows: MergeColumnCells of equal values %.1f ms, MergeCells and SplitCells of a "
                     "block of every row %.1f ms\n",
                     n, column, block);
+    }
+
+    // 100 calls hiding two rows inside a block of every row, then 100
+    // showing them: each call walks the block's cells a fixed number of
+    // times (their offsets from the base cell change), so the work grows
+    // about 10x from 10,000 to 100,000 rows; the time grows more once the
+    // block's cells no longer fit the processor's caches.
+    for (int n : tectest::BenchSizes({10000, 100000})) {
+        gui::TForm hideForm(nullptr);
+        auto* h = new grid::TExStringGrid(&hideForm);
+        h->SetColCount(5);
+        h->SetRowCount(n);
+        for (int r = 1; r < n; ++r) h->SetCells(1, r, "v");
+        h->MergeCells(1, 10, 2, n - 20);
+        start = std::chrono::steady_clock::now();
+        for (int k = 0; k < 100; ++k) h->HideRows(20 + 4 * k, 21 + 4 * k);
+        const double hideIn = Since(start);
+        start = std::chrono::steady_clock::now();
+        for (int k = 0; k < 100; ++k) h->UnHideRows(20 + 4 * k, 21 + 4 * k);
+        const double showIn = Since(start);
+        std::printf("string grid %d rows, one block of every row: 100 HideRows of 2 rows inside it %.1f ms, "
+                    "100 UnHideRows %.1f ms (block back %s)\n",
+                    n, hideIn, showIn, h->CellSpan(1, 10).Y == n - 21 ? "whole" : "NOT whole");
     }
 
     // AddRow on a 10-column grid with one coloured cell and one block, and
