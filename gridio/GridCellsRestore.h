@@ -61,6 +61,9 @@ private:
         unsigned Row, LastRow;
         int SpanX, SpanY;
         std::string Text;
+        // The base's looks, in a state kept without a cell stream (none
+        // otherwise: the stream holds them).
+        std::shared_ptr<const gridbase::TCellProperties> Looks;
     };
     struct TState {
         std::vector<std::string> OwnTexts;
@@ -113,6 +116,8 @@ private:
     // The merged blocks the kept cells are in, where they stand, split.
     void SplitKept(gridbase::TBaseGrid& base) const;
     void MergeAsKept(grid::TExStringGrid& g, const TState& state) const;
+    // The looks a texts-only state kept put back on the bases of its merges.
+    void PutMergeLooks(grid::TExStringGrid& g, const TState& state) const;
     // The merges before the operation that lie beside the block (a hidden
     // column's crossing its rows), merged again where they were split.
     void MergeBesideBlock(grid::TExStringGrid& g, const TPlace& at) const;

@@ -223,6 +223,14 @@ void FreeShownCellsProperties(grid::TExStringGrid& g, const gui::TRect& cells)
         SplitAndFreeCellProperties(g, g.DisplayToRealCol(c), cells.Top, cells.Bottom);
 }
 
+// A copy of a cell's properties that belongs to no grid.
+std::shared_ptr<const gridbase::TCellProperties> LooksOf(const gridbase::TCellProperties& p)
+{
+    auto looks = std::make_shared<gridbase::TCellProperties>(nullptr, 0, 0);
+    looks->Assign(&p);
+    return looks;
+}
+
 } // namespace
 
 TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
@@ -319,6 +327,11 @@ std::shared_ptr<gridbase::TUndoRestore> TKeptCells::KeepAfter(grid::TExStringGri
 TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
 {
     TState state;
+    // More rows or columns than a cell stream holds: texts and merges, and
+    // the looks of the merges' bases, as the copy then takes texts only, and
+    // the operation goes on.
+    state.TextsOnly =
+        FCells.Right - FCells.Left > kMaxCellStreamCoord || FCells.Bottom - FCells.Top > kMaxCellStreamCoord;
     for (int r = FCells.Top; r <= FCells.Bottom; ++r)
         for (size_t i = 0; i < FRealCols.size(); ++i) {
             state.OwnTexts.push_back(g.GetRawCellText(FRealCols[i], r));
@@ -335,14 +348,10 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
             // every merge over the kept cells.
             if (!p || known) continue;
             state.Merges.push_back({b.X, name, base.UndoRowName(b.Y + std::max(p->CellSpanY(), 0)), p->CellSpanX(),
-                                    p->CellSpanY(), g.GetRawCellText(b.X, b.Y)});
+                                    p->CellSpanY(), g.GetRawCellText(b.X, b.Y),
+                                    state.TextsOnly ? LooksOf(*p) : nullptr});
         }
-    // More rows or columns than a cell stream holds: texts and merges only,
-    // as the copy then takes texts only, and the operation goes on.
-    if (FCells.Right - FCells.Left > kMaxCellStreamCoord || FCells.Bottom - FCells.Top > kMaxCellStreamCoord) {
-        state.TextsOnly = true;
-        return state;
-    }
+    if (state.TextsOnly) return state;
     // The block is placed at a point: saved from its first cell, it has no
     // place of its own, however far down or right the grid it stands.
     rtl::TMemoryStream block;
@@ -638,7 +647,31 @@ void TKeptCells::PutTextsAndMerges(gridbase::TBaseGrid& base, const TState& stat
     const rtl::TFreeWatch alive(g);
     SplitKept(base);
     if (!alive.Gone()) MergeAsKept(*g, state);
+    if (!alive.Gone()) PutMergeLooks(*g, state);
     if (!alive.Gone()) PutOwnTexts(base, state, at);
+}
+
+// Each base takes its kept looks over the merge just made: its spans, base
+// flag and owner cell stay those of the merge where it stands now.
+void TKeptCells::PutMergeLooks(grid::TExStringGrid& g, const TState& state) const
+{
+    const rtl::TFreeWatch alive(&g);
+    for (const TMerge& m : state.Merges) {
+        gui::TPoint b;
+        if (alive.Gone()) return;
+        if (!m.Looks || !Locate(g, m, b) || alive.Gone()) continue;
+        gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
+        if (!p || !p->IsBaseCell()) continue;
+        gridbase::TCellProperties looks(nullptr, 0, 0);
+        looks.Assign(m.Looks.get());
+        looks.SetIsBaseCell(true);
+        looks.SetCellSpanX(p->CellSpanX());
+        looks.SetCellSpanY(p->CellSpanY());
+        looks.SetOwnerCol(p->OwnerCol());
+        looks.SetOwnerRow(p->OwnerRow());
+        p->Assign(&looks);
+        g.RepaintCell(b.X, b.Y);
+    }
 }
 
 void TKeptCells::SplitKept(gridbase::TBaseGrid& base) const

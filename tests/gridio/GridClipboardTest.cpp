@@ -329,14 +329,17 @@ TEST_F(ClipFixture, CellsFarDownALargeGridAreCopiedCutPastedAndUndoneInTheCellFo
 
 // A cell-format cut, or a one-cell paste onto a merge, whose kept cells
 // are more rows than a cell stream holds works as it does without a
-// history: the history keeps their texts and merges, and Undo and Redo
-// give them back.
+// history: the history keeps their texts and merges, and the looks of the
+// merges' bases, and Undo and Redo give them back.  A small cut across a
+// merge one row taller than a stream holds takes the whole merge.
 TEST_F(ClipFixture, ACutOrPasteOverMoreRowsThanACellStreamHoldsWorksWithAHistoryAndIsUndone)
 {
     const int tall = gridio::kMaxCellStreamCoord + 10;
     const auto sample = [this, tall] {
+        const gridbase::TCellProperties* base = G->FindCellProperties(1, 1);
         return G->Cells(1, 1) + "|" + G->Cells(1, tall / 2) + "|" + G->Cells(1, tall) + "|" + G->Cells(2, 3) + "|" +
-               std::to_string(G->IsMergedCell(1, tall));
+               std::to_string(G->IsMergedCell(1, tall)) + "|" + std::to_string(G->IsMergedCell(2, 2)) + "|" +
+               (base ? std::to_string(base->BrushColor()) : "-");
     };
     const struct {
         const char* Name;
@@ -363,6 +366,16 @@ TEST_F(ClipFixture, ACutOrPasteOverMoreRowsThanACellStreamHoldsWorksWithAHistory
          [&] {
              int lines = 0, fields = 0;
              Clip().PasteClipboardAtCell(1, 1, lines, fields);
+         }},
+        {"a 3 x 3 cut across a coloured merge of 65,537 rows",
+         [&] {
+             G->SetCells(1, 1, "merged");
+             G->MergeCells(1, 1, 2, gridio::kMaxCellStreamCoord + 2);
+             G->SetCellColor(1, 1, 0x00010203);
+         },
+         [&] {
+             G->SetSelection({0, 5, 2, 7});
+             Clip().CutSelectionToClipboard();
          }},
     };
     for (const auto& k : cases) {

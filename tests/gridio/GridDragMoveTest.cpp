@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GridCellsShot.h"
 #include "GridDragScript.h"
 #include "StoppedFixture.h"
 #include "gridbase/BaseGrid.h"
@@ -680,28 +681,6 @@ TEST_F(StoppedFixture, AMoveIsUndoneWholeAndRedone)
 
 namespace GridDragMoveTest {
 
-// Every real column's cells by row: raw text, check box and state, merge
-// span and base flag, brush colour.
-std::string Shot(TExStringGrid& g)
-{
-    std::string s;
-    for (int r = 0; r < g.RowCount(); ++r) {
-        for (int c = 0; c < g.AllColCount(); ++c) {
-            s += "|" + g.GetRawCellText(c, r);
-            bool state = false;
-            if (g.GetCheckBoxState(c, r, state)) s += state ? "[x]" : "[ ]";
-            if (const gridbase::TCellProperties* p = g.FindCellProperties(c, r)) {
-                if (p->CellSpanX() || p->CellSpanY() || !p->IsBaseCell())
-                    s += "{" + std::to_string(p->CellSpanX()) + "," + std::to_string(p->CellSpanY()) + "," +
-                         std::to_string(p->IsBaseCell()) + "}";
-                if (p->BrushColor() != gui::clNone) s += "b" + std::to_string(p->BrushColor());
-            }
-        }
-        s += "\n";
-    }
-    return s;
-}
-
 // A move inside one grid of a block holding a merge (a covered cell with a
 // text of its own), a check box and a coloured cell, onto cells apart from
 // it (a merge with a covered text, a colour and a check box there) or
@@ -728,16 +707,16 @@ TEST_F(StoppedFixture, AMoveIsUndoneAndRedoneWithItsCellsLooksMergesAndCheckBoxe
         g->SetCellColor(2, 7, 0x00445566);
         g->AddCheckBox(3, 7, false, false);
         g->SetSelection({1, 1, 3, 3});
-        const std::string before = Shot(*g);
+        const std::string before = RealColumnsShot(*g);
         MouseDrag(*g, *g, 1, 1, k.DropCol, k.DropRow);
-        const std::string moved = Shot(*g);
+        const std::string moved = RealColumnsShot(*g);
         ASSERT_NE(before, moved);
         g->UndoRedo()->Undo();
-        EXPECT_EQ(before, Shot(*g)) << "Undo";
+        EXPECT_EQ(before, RealColumnsShot(*g)) << "Undo";
         g->UndoRedo()->Redo();
-        EXPECT_EQ(moved, Shot(*g)) << "Redo";
+        EXPECT_EQ(moved, RealColumnsShot(*g)) << "Redo";
         g->UndoRedo()->Undo();
-        EXPECT_EQ(before, Shot(*g)) << "Undo again";
+        EXPECT_EQ(before, RealColumnsShot(*g)) << "Undo again";
         delete g;
     }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GridCellsShot.h"
 #include "GridDragScript.h"
 #include "StoppedFixture.h"
 #include "gridbase/BaseGrid.h"
@@ -21,30 +22,6 @@ namespace GridKeptCellsHiddenTest {
 
 using GridStoppedLoadTest::StoppedFixture;
 using grid::TExStringGrid;
-
-// Every real column's cells by row, hidden ones included, without showing
-// them: raw text, check box and state, merge span and base flag, brush and
-// font colour.
-std::string RealColumnsShot(TExStringGrid& g)
-{
-    std::string s;
-    for (int r = 0; r < g.RowCount(); ++r) {
-        for (int c = 0; c < g.AllColCount(); ++c) {
-            s += "|" + g.GetRawCellText(c, r);
-            bool state = false;
-            if (g.GetCheckBoxState(c, r, state)) s += state ? "[x]" : "[ ]";
-            if (const gridbase::TCellProperties* p = g.FindCellProperties(c, r)) {
-                if (p->CellSpanX() || p->CellSpanY() || !p->IsBaseCell())
-                    s += "{" + std::to_string(p->CellSpanX()) + "," + std::to_string(p->CellSpanY()) + "," +
-                         std::to_string(p->IsBaseCell()) + "}";
-                if (p->BrushColor() != gui::clNone) s += "b" + std::to_string(p->BrushColor());
-                s += "f" + std::to_string(p->FontColor());
-            }
-        }
-        s += "\n";
-    }
-    return s;
-}
 
 // The same, hidden rows and columns shown first.
 std::string ShownAllShot(TExStringGrid& g)
@@ -148,10 +125,21 @@ TEST_F(KeptFixture, UndoAndRedoWithRowsOrColumnsHiddenGiveTheGridBackExactlyOnce
             }
 }
 
-// A handler asked whether a cell is fixed hides column 1 (left of the block)
-// at its k-th call while Undo or Redo puts the block back: the block lands
-// where it was, or the step stops with "The grid changed while ..." and the
-// grid as before it; column 5, which no operation took, never changes.
+using TTick = std::function<void()>;
+
+// An event handler that only calls tick (none for a null tick).
+template <class TEvent>
+TEvent Calling(const TTick& tick)
+{
+    return tick ? TEvent([tick](auto&&...) { tick(); }) : nullptr;
+}
+
+// A handler the write asks (whether a cell is fixed or editable, a cell
+// changing, a new look's colour or alignment) hides column 1 (left of the
+// block) or moves column 0 to the end at its k-th call, for every call
+// Undo or Redo makes while it puts the block back: the block lands where it
+// stands then, or the step stops with "The grid changed while ..." and the
+// grid as before it; no cell beside the block ever changes.
 TEST_F(KeptFixture, AHandlerMovingTheShownColumnsWhileTheLooksGoBackNeverWritesBesideTheBlock)
 {
     const struct {
@@ -161,53 +149,64 @@ TEST_F(KeptFixture, AHandlerMovingTheShownColumnsWhileTheLooksGoBackNeverWritesB
         {"column 1 hidden", [](TExStringGrid& g) { g.HideColumn(1); }},
         {"column 0 moved to the end", [](TExStringGrid& g) { g.MoveColumn(0, g.ColCount() - 1); }},
     };
+    // The handlers the write of a cell's text and look asks; each sets or
+    // clears one (a null tick clears it).
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&, TTick)> Set;
+    } handlers[] = {
+        {"IsFixedCell", [](TExStringGrid& g, TTick t) { g.OnIsFixedCell = Calling<grid::TIsFixedCellEvent>(t); }},
+        {"CanEditCell", [](TExStringGrid& g, TTick t) { g.OnCanEditCell = Calling<grid::TCanEditCellEvent>(t); }},
+        {"CellChanging", [](TExStringGrid& g, TTick t) { g.OnCellChanging = Calling<grid::TCellChangingEvent>(t); }},
+        {"GetCellColor", [](TExStringGrid& g, TTick t) { g.OnGetCellColor = Calling<grid::TGridColorEvent>(t); }},
+        {"GetAlignment", [](TExStringGrid& g, TTick t) { g.OnGetAlignment = Calling<grid::TGridAlignEvent>(t); }},
+    };
     for (const auto& move : moves)
         for (const TOp op : {TOp::Cut, TOp::FormatPaste})
-            for (const bool redo : {false, true})
-                for (int k = 1; k <= 4; ++k) {
-                    SCOPED_TRACE(std::string(move.Name) + ", " + (op == TOp::Cut ? "cut" : "paste") +
-                                 (redo ? ", Redo" : ", Undo") + ", call " + std::to_string(k));
-                    // The same grid with the columns moved just before the step,
-                    // and after it: what the step must give with the handler.
-                    const auto stood = [&](bool stepped) {
-                        TExStringGrid* ref = DecoratedGrid();
-                        Operate(*ref, op);
-                        if (redo) ref->UndoRedo()->Undo();
-                        move.Move(*ref);
-                        if (stepped) redo ? ref->UndoRedo()->Redo() : ref->UndoRedo()->Undo();
-                        const std::string shot = ShownAllShot(*ref);
-                        delete ref;
-                        return shot;
-                    };
-                    const std::string stepped = stood(true), standing = stood(false);
-                    TExStringGrid* g = DecoratedGrid();
-                    Operate(*g, op);
-                    if (redo) g->UndoRedo()->Undo();
-                    int calls = 0;
-                    g->OnIsFixedCell = [&](rtl::TObject*, int, int, bool&) {
-                        if (++calls == k) move.Move(*g);
-                    };
-                    std::string error;
-                    try {
-                        if (redo) g->UndoRedo()->Redo();
-                        else g->UndoRedo()->Undo();
-                    } catch (const std::exception& e) {
-                        error = e.what();
-                    }
-                    g->OnIsFixedCell = nullptr;
-                    if (calls < k) {  // the step asks fewer cells
-                        ASSERT_GT(k, 1) << "the handler never moved the columns";
+            for (const bool redo : {false, true}) {
+                // The same grid with the columns moved just before the step,
+                // and after it: what the step must give with the handler.
+                const auto stood = [&](bool stepped) {
+                    TExStringGrid* ref = DecoratedGrid();
+                    Operate(*ref, op);
+                    if (redo) ref->UndoRedo()->Undo();
+                    move.Move(*ref);
+                    if (stepped) redo ? ref->UndoRedo()->Redo() : ref->UndoRedo()->Undo();
+                    const std::string shot = ShownAllShot(*ref);
+                    delete ref;
+                    return shot;
+                };
+                const std::string stepped = stood(true), standing = stood(false);
+                for (const auto& handler : handlers)
+                    // Every call the step makes, until it makes fewer than k.
+                    for (int k = 1; k <= 5000; ++k) {
+                        SCOPED_TRACE(std::string(move.Name) + ", " + (op == TOp::Cut ? "cut" : "paste") +
+                                     (redo ? ", Redo" : ", Undo") + ", " + handler.Name + " call " + std::to_string(k));
+                        TExStringGrid* g = DecoratedGrid();
+                        Operate(*g, op);
+                        if (redo) g->UndoRedo()->Undo();
+                        int calls = 0;
+                        handler.Set(*g, [&] {
+                            if (++calls == k) move.Move(*g);
+                        });
+                        std::string error;
+                        try {
+                            if (redo) g->UndoRedo()->Redo();
+                            else g->UndoRedo()->Undo();
+                        } catch (const std::exception& e) {
+                            error = e.what();
+                        }
+                        handler.Set(*g, nullptr);
+                        const std::string now = ShownAllShot(*g);
                         delete g;
-                        continue;
+                        if (calls < k) break;  // the step asks fewer cells
+                        if (error.empty()) EXPECT_EQ(stepped, now);
+                        else {
+                            EXPECT_EQ(0u, error.rfind("The grid changed while", 0)) << error;
+                            EXPECT_EQ(standing, now) << error;
+                        }
                     }
-                    const std::string now = ShownAllShot(*g);
-                    if (error.empty()) EXPECT_EQ(stepped, now);
-                    else {
-                        EXPECT_EQ(0u, error.rfind("The grid changed while", 0)) << error;
-                        EXPECT_EQ(standing, now) << error;
-                    }
-                    delete g;
-                }
+            }
 }
 
 // A cut or a cell-format paste whose rectangle holds a column hidden at the
