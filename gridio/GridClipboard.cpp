@@ -502,7 +502,8 @@ void TKeptCells::MergeBesideBlock(grid::TExStringGrid& g, const TPlace& at) cons
     const rtl::TFreeWatch alive(&g);
     for (const TMerge& m : FBefore.Merges) {
         gui::TPoint b;
-        if (!Locate(g, m, b) || alive.Gone()) continue;
+        if (alive.Gone()) return;  // a handler of the last merge freed the grid
+        if (!Locate(g, m, b)) continue;
         const int last = b.X + std::max(m.SpanX, 0);
         if (std::any_of(FBlockIdx.begin(), FBlockIdx.end(), [&](size_t i) { return at.Cols[i] >= b.X && at.Cols[i] <= last; }))
             continue;
@@ -690,7 +691,8 @@ void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state) const
     const rtl::TFreeWatch alive(&g);
     for (const TMerge& m : state.Merges) {
         gui::TPoint b;
-        if (!Locate(g, m, b) || alive.Gone()) continue;
+        if (alive.Gone()) return;  // a handler of the last merge freed the grid
+        if (!Locate(g, m, b)) continue;
         // Merged again whole: the block may have made a shown part a merge.
         g.MergeCells(b.X, b.Y, m.SpanX + 1, m.SpanY + 1);
         if (!alive.Gone()) g.SetRawCellText(b.X, b.Y, m.Text);
