@@ -342,6 +342,12 @@ public:
     bool ChangeRefused(const char* what, const char* part) { return TTemplateChange(this, what, part).Refused(); }
     // The operation running ("prepared", "printed", "exported"), or nullptr.
     const char* RunningOperation() const { return FRunningOperation; }
+    // True while PrepareReport runs.
+    bool Preparing() const;
+    // True, after telling the refusal (TellRefusal), while an operation
+    // runs: "The report is being <operation>: it cannot be <what> until
+    // that ends."
+    bool RefusedWhileRunning(const char* what);
     // Lets the program handle its pending window messages in a run, a print
     // or an export (not with EnableThreadSafe).  Each of those operations
     // holds the report through its owner (rtl::TOwnerHold): a handler there
@@ -611,6 +617,9 @@ private:
     // parent is not read again.  A save that fails is an error of the run
     // and leaves no stream or file behind.
     void SetTemplateAside(std::unique_ptr<rtl::TStream>& saved, std::string& tempFile);
+    // A prepare's start: the last report's pages cleared when asked, the
+    // errors emptied, one error for each data set item without its data set.
+    void BeginPrepare(bool clearLastReport);
     // The run proper, from OnBeginDoc to OnEndDoc: true when it completed;
     // what raised joins Errors.
     bool RunEngine();

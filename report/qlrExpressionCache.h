@@ -248,8 +248,10 @@ public:
     // Width and height in pixels; (0, 0) out of range.
     virtual gui::TPoint GetPageSize(int /*index*/) { return {0, 0}; }
     virtual void Clear() = 0;
-    // The clearing a running operation does itself (Clear is refused while
-    // the report prepares, prints or exports).
+    // The clearing the running prepare does itself.  Called by anyone else
+    // while the report prepares, prints or exports, ClearForRun and
+    // ClearFirstPassPages are refused as Clear is (TRunClearing lets the
+    // prepare's own calls through).
     virtual void ClearForRun() { Clear(); }
     virtual void Initialize() {}
     virtual void AddObject(TqlrComponent* /*obj*/) {}
@@ -290,12 +292,34 @@ public:
     virtual bool Print() { return false; }
     virtual bool Export(TqlrCustomExportFilter* /*filter*/) { return false; }
 
+    // Marks, for its scope, the pages' clearing as the running prepare's
+    // own (ClearForRun, ClearFirstPassPages): let through while it runs.
+    class TRunClearing {
+    public:
+        explicit TRunClearing(TqlrCustomPreviewPages* pages) : FPages(pages)
+        {
+            if (FPages) FPages->FRunClearing = true;
+        }
+        ~TRunClearing()
+        {
+            if (FPages) FPages->FRunClearing = false;
+        }
+        TRunClearing(const TRunClearing&) = delete;
+        TRunClearing& operator=(const TRunClearing&) = delete;
+
+    private:
+        TqlrCustomPreviewPages* FPages;
+    };
+
 protected:
     // The concrete store makes its own outline.
     void SetOutline(std::unique_ptr<TqlrCustomOutline> outline) { FOutline = std::move(outline); }
+    // True within a TRunClearing: the clearing is the running prepare's.
+    bool RunClearing() const { return FRunClearing; }
 
 private:
     TqlrReport* FReport;
+    bool FRunClearing = false;
     TqlrCustomEngine* FEngine = nullptr;
     std::unique_ptr<TqlrCustomOutline> FOutline;
 };

@@ -294,7 +294,7 @@ TqlrPreviewPages::TqlrPreviewPages(TqlrReport* report)
     Root()->SetName("preparedreport");
     // Its own empty document: nothing a run of the report uses (Clear is
     // refused while the report runs).
-    ClearForRun();
+    ClearStore();
 }
 
 TqlrPreviewPages::~TqlrPreviewPages()
@@ -389,10 +389,16 @@ bool TqlrPreviewPages::RefusedWhileRunning(const char* what) const
 void TqlrPreviewPages::Clear()
 {
     if (RefusedWhileRunning("cleared")) return;
-    ClearForRun();
+    ClearStore();
 }
 
 void TqlrPreviewPages::ClearForRun()
+{
+    if (!RunClearing() && RefusedWhileRunning("cleared")) return;
+    ClearStore();
+}
+
+void TqlrPreviewPages::ClearStore()
 {
     StoreChanged();
     FLastPageNames = TPageNames{};
@@ -862,6 +868,7 @@ void TqlrPreviewPages::BeginPass()
 
 void TqlrPreviewPages::ClearFirstPassPages()
 {
+    if (!RunClearing() && RefusedWhileRunning("cleared")) return;
     if (FirstPageIndex == -1) {
         for (int i = 0; i < Root()->Count(); ++i) {
             TqlrXMLItem* part = Root()->Items(i);

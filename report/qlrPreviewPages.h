@@ -130,7 +130,9 @@ public:
     // Clear, LoadFromStream, LoadFromFile, AddFrom, AddEmptyPage, DeletePage
     // and ModifyPage change the pages a running prepare, print or export
     // writes into or walks: called then (from a handler, a timer or a click
-    // let through by the run's pump) they are refused and change nothing.
+    // let through by the run's pump) they are refused and change nothing;
+    // so are ClearForRun and ClearFirstPassPages, unless the prepare calls
+    // them itself (TRunClearing).
     // The refusal joins the report's Errors, where a silent caller finds it,
     // and goes to its error display (TqlrReport::TellRefusal); LoadFromFile
     // then returns false.
@@ -239,6 +241,8 @@ public:
 
 private:
     friend class TqlrOutline;
+    // Empties the store: no page, source page, outline or picture left.
+    void ClearStore();
     TqlrXMLItem* Root() const { return FXMLDoc.Root(); }
     TqlrXMLItem* CurPageItem();
     // The source page index named by a page element ("page" + N), -1 for a
@@ -284,6 +288,10 @@ private:
     // Follows view's link on a click (a page, an anchor, an address); the
     // preview's page change may free the report.
     void FollowLink(TqlrView* view, TqlrCustomPreview* preview);
+    // A left click on a drill-down group: its state (the report's
+    // DrillState) toggled and the preview refreshed; refused and told while
+    // an operation runs.
+    void ToggleDrillDown(const std::string& drillName);
     // One page of Export to the filter, the page back in place afterwards.
     // damaged: set, however it ends, when the filter freed any of the page's
     // objects (the cached page then no longer shows the stored one).

@@ -107,11 +107,13 @@ bool TqlrPreviewPages::ClickObject(int index, const THeldPage& page, TqlrView* v
     // making it: the page shown from the cache and the page printed or
     // saved stay the same page.
     auto store = rtl::OnScopeExitCallingOut([&] {
-        // The pages a run or a print walks are not changed under it.
-        if (!modified || !stays() || report->RunningOperation()) return;
+        if (!modified || !stays()) return;
         // Not a page the handler deleted, nor one whose stored page it
         // changed (edited, deleted, made anew) after the click.
         if (!page.Page() || page.Retired()) return;
+        // The pages a run or a print walks are not changed under it: the
+        // change is refused and told.
+        if (RefusedWhileRunning("changed")) return;
         ModifyPage(index, page.Page());
         if (TqlrCustomPreview* preview = report->Preview()) preview->Invalidate();
     });
@@ -227,19 +229,27 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
 
     if (drill) {
         cursor = gui::crHandPoint;
-        // Not while the pages are made or printed: the refresh is refused
-        // then, and the group's state stays as the pages show it.
-        if (click && button == gui::TMouseButton::mbLeft && !report->RunningOperation()) {
-            rtl::TStringList* state = report->DrillState();
-            int i = state->IndexOf(drillName);
-            if (i < 0)
-                state->Add(drillName);
-            else
-                state->Delete(i);
-            // Asked again: a handler above may have freed the preview.
-            if (TqlrCustomPreview* shown = report->Preview()) shown->RefreshReport();
-        }
+        if (click && button == gui::TMouseButton::mbLeft) ToggleDrillDown(drillName);
     }
+}
+
+void TqlrPreviewPages::ToggleDrillDown(const std::string& drillName)
+{
+    TqlrReport* report = Report();
+    // Not while the pages are made or printed: the refresh would be refused
+    // then, and the group's state stays as the pages show it.
+    if (const char* operation = report->RunningOperation()) {
+        report->TellRefusal(std::string("The report is being ") + operation +
+                            ": the preview cannot expand or collapse a group until that ends.");
+        return;
+    }
+    rtl::TStringList* state = report->DrillState();
+    if (const int i = state->IndexOf(drillName); i < 0)
+        state->Add(drillName);
+    else
+        state->Delete(i);
+    // Asked again: a handler above may have freed the preview.
+    if (TqlrCustomPreview* shown = report->Preview()) shown->RefreshReport();
 }
 
 } // namespace qlr

@@ -57,7 +57,7 @@ void TqlrReport::ClosePreviewForm()
 void TqlrReport::ShowReport(bool clearLastReport)
 {
     // The pages of a run (or a print) going on are not cleared under it.
-    if (FRunningOperation) return;
+    if (RefusedWhileRunning("shown")) return;
     rtl::TOwnerHold hold(this);
     if (clearLastReport && FPreviewPages) FPreviewPages->Clear();
     if (FOldStyleProgress) {

@@ -1,6 +1,7 @@
 // The report object: preparing (with the template saved before the run and
 // reloaded after it), printing, exporting and the error display.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -90,10 +91,7 @@ void TqlrReport::TellRefusal(const std::string& message)
 
 bool TqlrReport::Refused(const TOperationRun& run, const char* what)
 {
-    if (run.Entered()) return false;
-    TellRefusal(std::string("The report is being ") + FRunningOperation + ": it cannot be " + what +
-                " until that ends.");
-    return true;
+    return !run.Entered() && RefusedWhileRunning(what);
 }
 
 TqlrReport::TTemplateChange::TTemplateChange(TqlrReport* report, const char* what, const char* part)
@@ -113,15 +111,7 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
     // the report go and the run stops as cancelled (see ServeMessages).
     const THeldOperation running(this, "prepared");
     if (Refused(running.Run(), "prepared")) return false;
-    if (clearLastReport && FPreviewPages) FPreviewPages->ClearForRun();
-    FPrintOptions->Duplex = TqlrDuplexMode::dmNone;
-    FErrors->Clear();
-    FRefusals.clear();
-    FTerminated = false;
-
-    for (int i = 0; i < FDataSets->Count(); ++i)
-        if (!FDataSets->Item(i)->DataSet())
-            FErrors->Add(rtl::Format(GetResources().Get("clDSNotExist"), {FDataSets->Item(i)->DataSetName()}));
+    BeginPrepare(clearLastReport);
 
     bool completed = false;
     if (FErrors->Count() == 0) {
@@ -165,6 +155,34 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
         return false;
     }
     return completed;
+}
+
+void TqlrReport::BeginPrepare(bool clearLastReport)
+{
+    if (clearLastReport && FPreviewPages) {
+        const TqlrCustomPreviewPages::TRunClearing own(FPreviewPages.get());
+        FPreviewPages->ClearForRun();
+    }
+    FPrintOptions->Duplex = TqlrDuplexMode::dmNone;
+    FErrors->Clear();
+    FRefusals.clear();
+    FTerminated = false;
+    for (int i = 0; i < FDataSets->Count(); ++i)
+        if (!FDataSets->Item(i)->DataSet())
+            FErrors->Add(rtl::Format(GetResources().Get("clDSNotExist"), {FDataSets->Item(i)->DataSetName()}));
+}
+
+bool TqlrReport::Preparing() const
+{
+    return FRunningOperation && std::strcmp(FRunningOperation, "prepared") == 0;
+}
+
+bool TqlrReport::RefusedWhileRunning(const char* what)
+{
+    if (!FRunningOperation) return false;
+    TellRefusal(std::string("The report is being ") + FRunningOperation + ": it cannot be " + what +
+                " until that ends.");
+    return true;
 }
 
 bool TqlrReport::RunEngine()

@@ -590,7 +590,9 @@ void TqlrPreview::InternalOnProgressStart(TqlrReport* report, TqlrProgressType, 
 {
     if (FRefreshing) return;
     // The report is held by its run; this control may go with its window.
-    const bool stays = ClearPages();
+    // The pages emptied as a prepare starts are its own clearing; the same
+    // progress asked for in another operation is refused there.
+    const bool stays = ClearPages(report && report->Preparing());
     if (report) report->DrillState()->Clear();
     if (!stays) return;
     FRunning = true;
@@ -760,12 +762,13 @@ void TqlrPreview::Clear()
     ClearPages();
 }
 
-bool TqlrPreview::ClearPages()
+bool TqlrPreview::ClearPages(bool forRun)
 {
     if (!PreviewPages) return true;
     Lock();
     const rtl::TFreeWatch self(this);
     try {
+        const TqlrCustomPreviewPages::TRunClearing own(forRun ? PreviewPages : nullptr);
         PreviewPages->ClearForRun();
     } catch (...) {
         if (!self.Gone()) Unlock();

@@ -13,6 +13,7 @@
 
 #include "OwnedReport.h"
 #include "RecordingPrinter.h"
+#include "RefusalModes.h"
 #include "platform/gui/Dialogs.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
@@ -682,50 +683,30 @@ TEST(ReportRunReentry, ARefusedChangeOfThePagesJoinsTheErrorsInEverySilentMode)
         {"ModifyPage", TPagesCall::ModifyPage, "changed"},
         {"AddFrom", TPagesCall::AddFrom, "added to"},
     };
-    const std::pair<const char*, TqlrSilentMode> modes[] = {{"silent", TqlrSilentMode::simSilent},
-                                                            {"re-throw", TqlrSilentMode::simReThrow},
-                                                            {"boxes", TqlrSilentMode::simMessageBoxes}};
     const std::string file = (tectest::ScratchDir("refused-change") / "other.fp3").string();
     {
         RowsReport other(12);
         ASSERT_TRUE(other.report.PrepareReport());
         other.report.PreviewPages()->SaveToFile(file);
     }
-    for (const auto& [modeName, mode] : modes)
+    for (const auto& [modeName, mode] : refusalmodes::SilentModes)
         for (const auto& [callName, call, what] : calls) {
             SCOPED_TRACE(std::string(callName) + " in mode " + modeName);
             const std::string message =
                 std::string("The report is being exported: its prepared pages cannot be ") + what + " until that ends.";
-            auto dialogs = std::make_unique<gui::TScriptedDialogService>();
-            gui::TScriptedDialogService* boxes = dialogs.get();
-            auto previous = gui::SetDialogService(std::move(dialogs));
             RowsReport r(20);
             ASSERT_TRUE(r.report.PrepareReport());
             const int pages = r.Pages();
-            r.report.EngineOptions()->NewSilentMode = mode;
-            bool called = false, answer = true;
-            std::string raised, errorsAfterCall;
-            r.report.OnProgress = [&, call = call](TqlrReport*, TqlrProgressType, int) {
-                if (called) return;
-                called = true;
-                try {
-                    answer = CallPages(r, call, file);
-                } catch (const rtl::Exception& e) {
-                    raised = e.Message();
-                }
-                errorsAfterCall = r.report.Errors()->Text();
-            };
             PageCountingFilter filter;
-            filter.ShowProgress = true;
-            EXPECT_TRUE(r.report.Export(&filter)) << r.report.Errors()->Text();
-            std::vector<std::string> shown;
-            for (const auto& box : boxes->Calls) shown.push_back(box.Text);
-            gui::SetDialogService(std::move(previous));
-            ASSERT_TRUE(called);
-            EXPECT_NE(errorsAfterCall.find(message), std::string::npos) << errorsAfterCall;
-            EXPECT_EQ(raised, mode == TqlrSilentMode::simReThrow ? message : std::string());
-            EXPECT_EQ(shown, mode == TqlrSilentMode::simMessageBoxes ? std::vector<std::string>{message}
-                                                                     : std::vector<std::string>{});
+            bool answer = true;
+            refusalmodes::ExpectToldInMode(r.report, mode, message, [&, call = call](refusalmodes::TRefusedCall& refused) {
+                r.report.OnProgress = [&](TqlrReport*, TqlrProgressType, int) {
+                    refused.Make([&] { answer = CallPages(r, call, file); });
+                };
+                filter.ShowProgress = true;
+                EXPECT_TRUE(r.report.Export(&filter)) << r.report.Errors()->Text();
+                r.report.OnProgress = nullptr;
+            });
             // A refused load of an existing file is no success.
             if (call == TPagesCall::LoadFile && mode != TqlrSilentMode::simReThrow) {
                 EXPECT_FALSE(answer);

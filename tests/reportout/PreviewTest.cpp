@@ -36,6 +36,7 @@
 #include "reportout/qlrPrintDialog.h"
 #include "reportout/qlrPrinter.h"
 #include "tests/common/TestPaths.h"
+#include "tests/report/RefusalModes.h"
 
 using namespace qlr;
 
@@ -64,6 +65,8 @@ struct PreviewFixture : ::testing::Test {
     TqlrPreviewPages* Pages = nullptr;
     TqlrReportPage* Page = nullptr;
     TqlrMemoView* Memo = nullptr;
+    // A group added below the memo of every page, when set.
+    TqlrGroupHeader* Group = nullptr;
     TqlrPreviewForm* Form = nullptr;
 
     PreviewFixture()
@@ -104,6 +107,7 @@ struct PreviewFixture : ::testing::Test {
             Pages->AddPage(Page);
             Memo->SetText("Page " + std::to_string(i + 1) + " of the list");
             Pages->AddObject(Memo);
+            if (Group) Pages->AddObject(Group);
         }
         Pages->Finish();
     }
@@ -563,13 +567,21 @@ TEST_F(PreviewFixture, SaveAndOpenKeepTheExtensionAndUnlock)
     EXPECT_FALSE(P()->Locked());
 }
 
-// The preview's commands and its window's closing, asked for while the
-// report exports: each is refused and the refusal told in every silent
-// mode, as the prepared pages tell theirs: the message is in the errors as
-// the call returns, raised with simReThrow, one box with simMessageBoxes.
-// Nothing is written, the pages stay, and the export completes.
+// The preview's commands and its window's closing, the clicks on its pages
+// and the report's and the pages' calls that would show or empty them,
+// asked for while the report exports: each is refused and the refusal told
+// in every silent mode, as the prepared pages tell theirs: the message is in
+// the errors as the call returns, raised with simReThrow, one box with
+// simMessageBoxes.  Nothing is written, the pages stay, and the export
+// completes.
 TEST_F(PreviewFixture, ACommandRefusedDuringAnExportIsToldInEverySilentMode)
 {
+    // A drill-down group below the memo of every page.
+    Group = new TqlrGroupHeader(Page);
+    Group->SetName("GroupHeader1");
+    Group->SetBounds(0, 100, 700, 30);
+    Group->DrillDown = true;
+    Group->DrillName = "g1";
     Open(3);
     const std::string dir = tectest::ScratchDir("preview-refusals").string();
     const std::string saved = dir + "/during.qp3", other = dir + "/other.qp3";
@@ -585,57 +597,68 @@ TEST_F(PreviewFixture, ACommandRefusedDuringAnExportIsToldInEverySilentMode)
         }
     };
     TFilter nested;
-    const std::vector<std::tuple<const char*, std::function<void()>, const char*>> calls = {
-        {"SaveToFile", [&] { P()->SaveToFile(saved); }, "save the pages"},
-        {"LoadFromFile", [&] { P()->LoadFromFile(other); }, "load pages"},
-        {"Clear", [&] { P()->Clear(); }, "clear the pages"},
-        {"AddPage", [&] { P()->AddPage(); }, "add a page"},
-        {"DeletePage", [&] { P()->DeletePage(); }, "delete a page"},
-        {"Export", [&] { P()->Export(&nested); }, "export the pages"},
-        {"Print", [&] { P()->Print(); }, "print the pages"},
-        {"PageSetupDlg", [&] { P()->PageSetupDlg(); }, "set up the page"},
-        {"RefreshReport", [&] { P()->RefreshReport(); }, "refresh the report"},
-        {"window CloseQuery", [&] { EXPECT_FALSE(Form->CloseQuery()); }, "close its window"},
+    // A left click on the second page (the first is being exported) at a
+    // point of its memo or of its group, at zoom 1.
+    const int margin = static_cast<int>(std::lround(10 * fr01cm));
+    auto click = [&](int x, int y) {
+        int cursor = 0;
+        Pages->ObjectOver(1, margin + x, margin + y, gui::TMouseButton::mbLeft, {}, 1, 0, 0, true, cursor);
     };
-    const std::pair<const char*, TqlrSilentMode> modes[] = {{"silent", TqlrSilentMode::simSilent},
-                                                            {"re-throw", TqlrSilentMode::simReThrow},
-                                                            {"boxes", TqlrSilentMode::simMessageBoxes}};
-    for (const auto& [modeName, mode] : modes)
-        for (const auto& [callName, call, what] : calls) {
+    auto changingClick = [&] {
+        Report.OnClickObject = [](TqlrView* view, gui::TMouseButton, const rtl::Set<gui::TShiftStateItem, 8>&,
+                                  bool& modified) {
+            if (auto* memo = dynamic_cast<TqlrMemoView*>(view)) memo->SetText("clicked");
+            modified = true;
+        };
+        auto unhook = rtl::OnScopeExit([&] { Report.OnClickObject = nullptr; });
+        click(220, 35);
+    };
+    auto preview = [](const char* what) {
+        return std::string("The report is being exported: the preview cannot ") + what + " until that ends.";
+    };
+    const std::string pagesCleared = "The report is being exported: its prepared pages cannot be cleared until that ends.";
+    const std::string notShown = "The report is being exported: it cannot be shown until that ends.";
+    const std::vector<std::tuple<const char*, std::function<void()>, std::string>> calls = {
+        {"SaveToFile", [&] { P()->SaveToFile(saved); }, preview("save the pages")},
+        {"LoadFromFile", [&] { P()->LoadFromFile(other); }, preview("load pages")},
+        {"Clear", [&] { P()->Clear(); }, preview("clear the pages")},
+        {"AddPage", [&] { P()->AddPage(); }, preview("add a page")},
+        {"DeletePage", [&] { P()->DeletePage(); }, preview("delete a page")},
+        {"Export", [&] { P()->Export(&nested); }, preview("export the pages")},
+        {"Print", [&] { P()->Print(); }, preview("print the pages")},
+        {"PageSetupDlg", [&] { P()->PageSetupDlg(); }, preview("set up the page")},
+        {"RefreshReport", [&] { P()->RefreshReport(); }, preview("refresh the report")},
+        {"window CloseQuery", [&] { EXPECT_FALSE(Form->CloseQuery()); }, preview("close its window")},
+        {"drill-down click", [&] { click(20, 110); }, preview("expand or collapse a group")},
+        {"click changing its memo", changingClick,
+         "The report is being exported: its prepared pages cannot be changed until that ends."},
+        {"report ShowReport(true)", [&] { Report.ShowReport(true); }, notShown},
+        {"report ShowReport(false)", [&] { Report.ShowReport(false); }, notShown},
+        {"pages ClearForRun", [&] { Pages->ClearForRun(); }, pagesCleared},
+        {"pages ClearFirstPassPages", [&] { Pages->ClearFirstPassPages(); }, pagesCleared},
+    };
+    for (const auto& [modeName, mode] : refusalmodes::SilentModes)
+        for (const auto& [callName, call, message] : calls) {
             SCOPED_TRACE(std::string(callName) + " in mode " + modeName);
-            const std::string message =
-                std::string("The report is being exported: the preview cannot ") + what + " until that ends.";
-            auto dialogs = std::make_unique<gui::TScriptedDialogService>();
-            gui::TScriptedDialogService* boxes = dialogs.get();
-            auto previous = gui::SetDialogService(std::move(dialogs));
-            Report.EngineOptions()->NewSilentMode = mode;
-            std::string raised, errorsAfterCall;
-            bool called = false;
             TFilter filter;
-            filter.OnObject = [&, call = call] {
-                called = true;
-                try {
-                    call();
-                } catch (const rtl::Exception& e) {
-                    raised = e.Message();
-                }
-                errorsAfterCall = Report.Errors()->Text();
-            };
-            EXPECT_TRUE(Report.Export(&filter)) << Report.Errors()->Text();
-            std::vector<std::string> shown;
-            for (const auto& box : boxes->Calls) shown.push_back(box.Text);
-            gui::SetDialogService(std::move(previous));
-            ASSERT_TRUE(called);
-            EXPECT_NE(errorsAfterCall.find(message), std::string::npos) << errorsAfterCall;
-            EXPECT_EQ(raised, mode == TqlrSilentMode::simReThrow ? message : std::string());
-            EXPECT_EQ(shown, mode == TqlrSilentMode::simMessageBoxes ? std::vector<std::string>{message}
-                                                                     : std::vector<std::string>{});
+            refusalmodes::ExpectToldInMode(Report, mode, message, [&, call = call](refusalmodes::TRefusedCall& refused) {
+                filter.OnObject = [&] { refused.Make(call); };
+                EXPECT_TRUE(Report.Export(&filter)) << Report.Errors()->Text();
+            });
             EXPECT_FALSE(std::filesystem::exists(saved));
             EXPECT_EQ(nested.Pages, 0);
             EXPECT_EQ(filter.Pages, 3);
             EXPECT_EQ(P()->PageCount(), 3);
+            EXPECT_EQ(Report.DrillState()->Count(), 0);
             EXPECT_FALSE(P()->Locked());
         }
+    // Once the export ended the page keeps its text, and a click on the
+    // group opens it.
+    auto* memo = dynamic_cast<TqlrMemoView*>(Pages->GetPage(1)->FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Text(), "Page 2 of the list");
+    click(20, 110);
+    EXPECT_EQ(Report.DrillState()->Count(), 1);
 }
 
 // The file dialogs scripted: the name chosen gets ".qp3"; a cancelled
