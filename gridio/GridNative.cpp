@@ -153,9 +153,11 @@ bool TakeChar(std::string_view line, size_t& at, char c)
 }
 
 // The ranges of the numbers the stream writer writes: a width line's
-// column and width, a cell line's column and row (from the save start).
+// column and width (one beyond kMaxGridFileExtent is the grid's, and
+// refused as the file reader refuses it), a cell line's column and row
+// (from the save start).
 constexpr int64_t kWrittenWidthCol[] = {0, INT32_MAX};
-constexpr int64_t kWrittenWidth[] = {INT32_MIN, kMaxGridFileExtent};
+constexpr int64_t kWrittenWidth[] = {INT32_MIN, INT32_MAX};
 constexpr int64_t kWrittenCellCol[] = {0, kMaxGridFileCols - 1};
 constexpr int64_t kWrittenCellRow[] = {0, kMaxGridFileRows - 1};
 
@@ -1004,6 +1006,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
         }
         if (written->Width) {
             if (!in.Ended()) cutShort();
+            CheckGridExtent(written->B);
             content.Widths.emplace_back(written->A, written->B);
             continue;
         }

@@ -216,9 +216,8 @@ TEST_F(NativeFixture, StreamMalformedHeaderRaisesAndChangesNothing)
 
 // The native file and stream readers refuse the same headers with the same
 // message, the grid left as it was: a negative count (the file reader
-// loaded "-1,3" as one column).  A width over the limit refuses the file
-// (the file reader dropped it without a word); in a stream the writer
-// never writes one, so that line is data behind the grid.
+// loaded "-1,3" as one column) and a width over the limit (the file reader
+// dropped it without a word).
 TEST_F(NativeFixture, BothReadersRefuseNegativeCountsAndWidthsOverTheLimit)
 {
     const struct {
@@ -228,8 +227,7 @@ TEST_F(NativeFixture, BothReadersRefuseNegativeCountsAndWidthsOverTheLimit)
     } cases[] = {
         {"-1,3\r\n", "Invalid grid file: a grid of -1 x 3 cells"},
         {"3,-2\r\n", "Invalid grid file: a grid of 3 x -2 cells"},
-        {"3,3\r\ncw 1,5000000\r\n", "Invalid grid file: a column width or row height of 5000000 pixels, more than 1048576",
-         false},
+        {"3,3\r\ncw 1,5000000\r\n", "Invalid grid file: a column width or row height of 5000000 pixels, more than 1048576"},
     };
     const auto refusal = [](const std::function<void()>& load) {
         try {
@@ -336,7 +334,7 @@ TEST_F(NativeFixture, WholeLinesOfOtherDataBehindTheGridAreLeftUnread)
                              "cw 2,wide", "cw 1,", "cw 1,5,6", "cw 1,5 ",
                              // beyond int or the limits
                              "99999999999,1,x", "1,99999999999,x", "2147483648,0,x", "16777216,0,x", "0,16777216,x",
-                             "cw 99999999999,5", "cw 1,99999999", "cw 1,1048577", "cw 1,-2147483649"}) {
+                             "cw 99999999999,5", "cw 1,2147483648", "cw 1,-2147483649"}) {
         SCOPED_TRACE(line);
         std::string behind;
         for (const char ch : std::string(line) + "\r\n") behind += std::string{ch, '\0'};
