@@ -494,7 +494,7 @@ constexpr std::string_view kUTF8Mark = "\xEF\xBB\xBF";
 
 // The file an export is appended to, as far as the append needs it.
 struct TExistingHTML {
-    bool HasText = false;
+    bool HasContent = false;  // any bytes, a byte-order mark alone included
     TTextForm Form = TTextForm::UTF8;  // the new text goes behind its bytes in this form
     int64_t KeepBytes = 0;  // the earlier bytes kept: all, or those before a closing "</html>"
     bool Closed = false;    // it ends in "</html>" with only blanks behind it
@@ -562,10 +562,10 @@ TExistingHTML ReadExistingHTML(const std::string& fileName)
     TExistingHTML old;
     if (!rtl::FileExists(fileName)) return old;
     rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
-    old.Form = ScanAppendTarget(fileName, in, old.HasText);
+    old.Form = ScanAppendTarget(fileName, in, old.HasContent);
     const int64_t size = in.Size();
     old.KeepBytes = size;
-    if (!old.HasText) return old;
+    if (!old.HasContent) return old;
     const size_t unit = old.Form == TTextForm::UTF16LE || old.Form == TTextForm::UTF16BE ? 2 : 1;
     const int64_t mark = static_cast<int64_t>(MarkSizeOf(old.Form));
     // The last 64 KiB of text, from a code unit's start.
@@ -674,14 +674,14 @@ std::string CanonicalFolderOf(const std::string& fileName)
 namespace {
 
 // Writes the parts behind the earlier file's kept bytes, copied byte for
-// byte, in its own form; a new file (or one without text) gets them in
+// byte, in its own form; a new file (or an empty one) gets them in
 // UTF-8, behind a mark in XHTML.  The whole replaces the file only once
 // written: a failed write leaves the file as it was.
 void WriteHTMLFile(const std::string& fileName, const TExistingHTML& old, TTextForm form, bool xhtml,
                    std::initializer_list<std::string_view> parts)
 {
     std::unique_ptr<rtl::TFileStream> in;
-    if (old.HasText) in = std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
+    if (old.HasContent) in = std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
     std::unique_ptr<rtl::TAtomicFileStream> out;
     try {
         out = std::make_unique<rtl::TAtomicFileStream>(fileName);
@@ -725,7 +725,7 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     std::string_view body = doc;
     // An XHTML file is one XML document: what is appended to one goes inside
     // its root, before its closing tag, without a second document head.
-    const bool intoRoot = xhtml && old.HasText && old.Closed;
+    const bool intoRoot = xhtml && old.HasContent && old.Closed;
     if (intoRoot) {
         const size_t open = body.find("<html");
         if (open != std::string_view::npos) body.remove_prefix(body.find('\n', open) + 1);
@@ -734,9 +734,9 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     std::string lead = SideFileLines(hs->HeaderFile());
     // Behind an existing file's content or a header file the XML declaration
     // would stand in the middle of the file: it is written only at the start.
-    if (xhtml && (old.HasText || !lead.empty()) && body.starts_with(kXMLDeclaration))
+    if (xhtml && (old.HasContent || !lead.empty()) && body.starts_with(kXMLDeclaration))
         body.remove_prefix(kXMLDeclaration.size());
-    const TTextForm form = old.HasText ? old.Form : TTextForm::UTF8;
+    const TTextForm form = old.HasContent ? old.Form : TTextForm::UTF8;
     if (!xhtml)
         lead += std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") + CharsetOf(form) + "\">\r\n";
     std::string trail = "\r\n" + SideFileLines(hs->FooterFile());

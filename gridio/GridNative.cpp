@@ -126,14 +126,23 @@ private:
     std::string FBytes;
 };
 
-// Reads an integer as the writer writes one ("-" and decimal digits) from
-// at; false when there is none there.
-bool TakeWrittenInt(std::string_view line, size_t& at)
+// Reads a number as the writer spells one from at: "0", or a digit 1-9
+// and more digits, with a "-" before it only where low is negative; false
+// unless it is one within [low, high] (at is then anywhere).
+bool TakeWrittenInt(std::string_view line, size_t& at, int64_t low, int64_t high, int* value = nullptr)
 {
-    if (at < line.size() && line[at] == '-') ++at;
+    const bool neg = low < 0 && at < line.size() && line[at] == '-';
+    if (neg) ++at;
     const size_t first = at;
     while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
-    return at > first;
+    const std::string_view digits = line.substr(first, at - first);
+    if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && (digits.size() > 1 || neg))) return false;
+    int64_t v = 0;
+    for (const char d : digits) v = v * 10 + (d - '0');
+    if (neg) v = -v;
+    if (v < low || v > high) return false;
+    if (value) *value = static_cast<int>(v);
+    return true;
 }
 
 bool TakeChar(std::string_view line, size_t& at, char c)
@@ -143,48 +152,77 @@ bool TakeChar(std::string_view line, size_t& at, char c)
     return true;
 }
 
-// Whether a native stream line after the header belongs to the grid: it
-// begins as the writer's lines do, a width line with "cw <int>," or a cell
-// line with "<int>,<int>,".  Any other line ("cwd=/tmp", "name,value,x")
-// is data behind the grid.
-bool IsGridLine(std::string_view line)
+// The ranges of the numbers the stream writer writes: a width line's
+// column and width (one beyond kMaxGridFileExtent is the grid's, and
+// refused as the file reader refuses it), a cell line's column and row
+// (from the save start).
+constexpr int64_t kWrittenWidthCol[] = {0, INT32_MAX};
+constexpr int64_t kWrittenWidth[] = {INT32_MIN, INT32_MAX};
+constexpr int64_t kWrittenCellCol[] = {0, kMaxGridFileCols - 1};
+constexpr int64_t kWrittenCellRow[] = {0, kMaxGridFileRows - 1};
+
+// A native stream line after the header as the writer writes it: a width
+// line "cw <column>,<width>" or a cell line "<column>,<row>,<text>" (Text:
+// where the text starts).
+struct TWrittenLine {
+    bool Width = false;
+    int A = 0, B = 0;
+    size_t Text = 0;
+};
+
+// The line as a grid line, or none: only a whole line in the writer's form
+// with its numbers spelled as the writer spells them belongs to the grid.
+// Any other line ("cwd=/tmp", "01,02,x", "cw 3,40px") is data behind it.
+std::optional<TWrittenLine> WrittenGridLine(std::string_view line)
 {
+    TWrittenLine w;
     size_t at = 0;
+    const auto number = [&](const int64_t (&range)[2], int& v) { return TakeWrittenInt(line, at, range[0], range[1], &v); };
     if (line.starts_with("cw ")) {
         at = 3;
-        return TakeWrittenInt(line, at) && TakeChar(line, at, ',');
+        w.Width = true;
+        if (number(kWrittenWidthCol, w.A) && TakeChar(line, at, ',') && number(kWrittenWidth, w.B) && at == line.size())
+            return w;
+        return std::nullopt;
     }
-    return TakeWrittenInt(line, at) && TakeChar(line, at, ',') && TakeWrittenInt(line, at) && TakeChar(line, at, ',');
+    if (number(kWrittenCellCol, w.A) && TakeChar(line, at, ',') && number(kWrittenCellRow, w.B) && TakeChar(line, at, ',')) {
+        w.Text = at;
+        return w;
+    }
+    return std::nullopt;
 }
+
+// Whether a line (or the first part of a long one) belongs to the grid.
+bool IsGridLine(std::string_view line) { return WrittenGridLine(line).has_value(); }
 
 // Whether the piece a stream ends in could be a line the writer writes,
 // cut before its line end: a prefix of "cw <column>,<width>" or of
-// "<column>,<row>," (a longer one holds its two fields and is a grid line).
+// "<column>,<row>," with its numbers spelled as the writer spells them (a
+// longer one holds its two fields and is a grid line).
 bool CouldBeCutGridLine(std::string_view piece)
 {
     if (piece.empty()) return false;  // the writer writes no empty line
     size_t at = 0;
-    const auto digits = [&](bool sign) {
-        if (sign && at < piece.size() && piece[at] == '-') ++at;
-        while (at < piece.size() && piece[at] >= '0' && piece[at] <= '9') ++at;
-    };
     const auto take = [&](std::string_view what) {
         const size_t n = std::min(what.size(), piece.size() - at);
         if (piece.substr(at, n) != what.substr(0, n)) return false;
         at += n;
         return n == what.size();
     };
-    if (piece.starts_with("c")) {
-        if (!take("cw ")) return at == piece.size();
-        digits(false);
-        if (at < piece.size() && !take(",")) return false;
-        digits(true);
-        return at == piece.size();
-    }
-    digits(true);
+    // The first part of a written number: none yet, a sign alone, or a
+    // whole one (every part of one with digits is one itself).
+    const auto number = [&](const int64_t (&range)[2]) {
+        if (at == piece.size() || (range[0] < 0 && piece.substr(at) == "-")) {
+            at = piece.size();
+            return true;
+        }
+        return TakeWrittenInt(piece, at, range[0], range[1]);
+    };
+    const bool width = piece.starts_with("c");
+    if (width && !take("cw ")) return at == piece.size();
+    if (!number(width ? kWrittenWidthCol : kWrittenCellCol)) return false;
     if (at < piece.size() && !take(",")) return false;
-    digits(true);
-    return at == piece.size();
+    return number(width ? kWrittenWidth : kWrittenCellRow) && at == piece.size();
 }
 
 // Reads lines of UTF-16 LE code units from the stream's position in blocks:
@@ -927,8 +965,9 @@ struct TStreamContent {
 };
 
 // Reads the grid's lines; stops in front of the first line that is not a
-// grid line (IsGridLine), which may be data of any kind behind the grid.
-// Malformed numbers raise EConvertError, a stream cut short ZEziDoroZezuz.
+// grid line (WrittenGridLine), which may be data of any kind behind the
+// grid.  A malformed header raises EConvertError, a stream cut short
+// ZEziDoroZezuz.
 TStreamContent ReadStreamContent(rtl::TStream& stream)
 {
     TStreamContent content;
@@ -959,21 +998,21 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
             in.Sync();
             break;
         }
-        if (!IsGridLine(line)) {
+        const std::optional<TWrittenLine> written = WrittenGridLine(line);
+        if (!written) {
             if (!in.Ended() && in.Exhausted() && CouldBeCutGridLine(line)) cutShort();
             stream.SetPosition(pos);
             break;
         }
-        if (line.starts_with("cw ")) {
+        if (written->Width) {
             if (!in.Ended()) cutShort();
-            content.Widths.push_back(NativeWidth(line));
+            CheckGridExtent(written->B);
+            content.Widths.emplace_back(written->A, written->B);
             continue;
         }
-        const std::string cf = gridbase::CutLeadingField(line, ",");
-        const std::string rf = gridbase::CutLeadingField(line, ",");
-        CheckGridCellText(line.size());
+        CheckGridCellText(line.size() - written->Text);
         if (!in.Ended()) cutShort();
-        content.Cells.push_back({rtl::StrToInt(cf), rtl::StrToInt(rf), std::move(line)});
+        content.Cells.push_back({written->A, written->B, line.substr(written->Text)});
     }
     return content;
 }
@@ -982,16 +1021,12 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
 
 void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
 {
-    // A malformed number refuses the whole grid: the stream goes back to
-    // where it was and the grid keeps its cells and size.
+    // A load that does not complete (a malformed header, a stream cut
+    // short, a handler that raises or frees the grid) puts the stream back
+    // where it was; the take-back gives the grid its cells and size again.
     const int64_t start = stream.Position();
-    TStreamContent content;
-    try {
-        content = ReadStreamContent(stream);
-    } catch (...) {
-        stream.SetPosition(start);
-        throw;
-    }
+    auto rewind = rtl::OnScopeExit([&stream, start] { stream.SetPosition(start); });
+    const TStreamContent content = ReadStreamContent(stream);
     TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
     if (takeBack.GridGone()) return;
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
@@ -1011,6 +1046,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
             return;
     }
     takeBack.Keep();
+    rewind.Dismiss();
     FinishLoad();
 }
 

@@ -98,31 +98,34 @@ std::string AppendedTextFileBytes(const std::string& fileName, const std::string
                                   const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding, bool eightBit)
 {
     CheckAppendWholeUnits(fileName, earlier);
-    const std::string text = rtl::DecodeTextFileBytes(earlier);
-    if (text.empty()) {
+    // Only a file of no bytes is new; a mark alone keeps its bytes and form.
+    if (earlier.empty()) {
         std::string joined;
         for (const std::string& l : lines) joined += l + "\r\n";
         return eightBit ? EncodedIn(TTextForm::Windows1252, joined, fileName) : rtl::EncodeTextFileBytes(joined, encoding);
     }
+    const std::string text = rtl::DecodeTextFileBytes(earlier);
     TTextForm form = TextFormOf(earlier, text);
     if (eightBit) form = EightBitFormOf(form, earlier, fileName);
     const std::string end = LineEndOf(text);
-    std::string added = text.back() == '\r' || text.back() == '\n' ? "" : end;
+    std::string added = text.empty() || text.back() == '\r' || text.back() == '\n' ? "" : end;
     for (const std::string& l : lines) added += l + end;
     return earlier + EncodedIn(form, added, fileName);
 }
 
-// What an append needs of a text file: whether it holds text, the form and
-// first line end of that text, and whether it ends with a line end -- as
+// What an append needs of a text file: whether it holds any bytes, the
+// form and first line end of its text, and whether that text ends in an
+// open line (one without its line end) -- as
 // AppendedTextFileBytes finds them in the decoded text, found here in one
 // pass over pieces of the bytes -- and whether the text ends in a whole
 // character.
 class TEarlierTextScan {
 public:
-    bool Empty() const { return FEmpty; }
+    // A file without content: no bytes, not even a byte-order mark.
+    bool Empty() const { return FNoBytes; }
     TTextForm Form() const { return FForm; }
     std::string LineEnd() const { return FLineEnd.empty() ? (FPendingCR ? "\r" : "\r\n") : FLineEnd; }
-    bool EndsWithLineEnd() const { return FLast == '\r' || FLast == '\n'; }
+    bool LastLineOpen() const { return !FNoText && FLast != '\r' && FLast != '\n'; }
 
     void Scan(rtl::TStream& file)
     {
@@ -151,6 +154,7 @@ public:
 private:
     void Piece(std::string_view rest)
     {
+        if (!rest.empty()) FNoBytes = false;
         if (FHead) rest.remove_prefix(Mark(rest));
         FHead = false;
         if (IsUTF16(FForm)) return ScanUnits(rest);
@@ -193,7 +197,7 @@ private:
 
     void Character(char32_t ch)
     {
-        FEmpty = false;
+        FNoText = false;
         if (FPendingCR) {
             FLineEnd = ch == '\n' ? "\r\n" : "\r";
             FPendingCR = false;
@@ -230,7 +234,7 @@ private:
     void NoteLineEnds(std::string_view bytes)
     {
         if (bytes.empty()) return;
-        FEmpty = false;
+        FNoText = false;
         FLast = static_cast<unsigned char>(bytes.back());
         if (!FLineEnd.empty()) return;
         if (FPendingCR) {
@@ -297,7 +301,8 @@ private:
         return n;
     }
 
-    bool FEmpty = true;
+    bool FNoBytes = true;
+    bool FNoText = true;
     TTextForm FForm = TTextForm::UTF8;
     std::string FLineEnd;
     bool FPendingCR = false;
@@ -343,12 +348,12 @@ void CheckAppendWholeUnits(const std::string& fileName, std::string_view earlier
     scan.CheckWholeUnits(fileName);
 }
 
-TTextForm ScanAppendTarget(const std::string& fileName, rtl::TStream& file, bool& hasText)
+TTextForm ScanAppendTarget(const std::string& fileName, rtl::TStream& file, bool& hasContent)
 {
     TEarlierTextScan scan;
     scan.Scan(file);
     scan.CheckWholeUnits(fileName);
-    hasText = !scan.Empty();
+    hasContent = !scan.Empty();
     return scan.Form();
 }
 
@@ -390,7 +395,7 @@ void TTextFileBehind::WriteBehindEarlier(rtl::TStream& out, const std::vector<st
         out.WriteBuffer(piece.data(), n);
     const std::string end = FEarlier->LineEnd();
     TEncodedTextWriter text(out, FEarlier->Form(), FFileName);
-    if (!FEarlier->EndsWithLineEnd()) text.Add(end);
+    if (FEarlier->LastLineOpen()) text.Add(end);
     for (const std::string& l : lines) text.Add(l + end);
     text.Flush();
 }

@@ -29,8 +29,9 @@ class TEarlierTextScan;
 
 // The form of the file an append writes behind, scanned from the stream's
 // start piece by piece and refused as CheckAppendWholeUnits refuses it;
-// hasText is false for a file without text (empty, or a mark alone).
-TTextForm ScanAppendTarget(const std::string& fileName, rtl::TStream& file, bool& hasText);
+// hasContent is false only for a file of no bytes (a mark alone is
+// content: its bytes are kept and name the form).
+TTextForm ScanAppendTarget(const std::string& fileName, rtl::TStream& file, bool& hasContent);
 
 // The file a text export writes, with the earlier file of an append opened
 // and scanned up front (a folder or device raises before the export runs).
@@ -41,9 +42,9 @@ public:
     TTextFileBehind(const std::string& fileName, bool append);
     ~TTextFileBehind();
 
-    // Writes the lines behind the earlier text, in its form and with its
-    // line ends, or as a new file in encoding when there is no earlier
-    // text; the file is replaced only when the whole of it is written.
+    // Writes the lines behind the earlier bytes, in their form and with
+    // their line ends, or as a new file in encoding when the earlier file
+    // has no bytes; the file is replaced only when the whole of it is written.
     void Write(const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding);
 
 private:

@@ -191,19 +191,19 @@ TEST_F(NativeFixture, StreamRoundTripAndTrailingData)
     EXPECT_EQ(H->Cells(3, 3), "");       // not in the stream: empty
 }
 
-TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndChangesNothing)
+// A malformed header refuses the stream (the lines behind the header that
+// are not the writer's are data behind the grid, left unread).
+TEST_F(NativeFixture, StreamMalformedHeaderRaisesAndChangesNothing)
 {
-    for (const char* bad : {"99999999999,0,bad", "cw 2,wide", "cw 1,5x", "4;5"}) {
+    for (const char* bad : {"4;5", "9,9x"}) {
         SCOPED_TRACE(bad);
         rtl::TMemoryStream s;
         auto put = [&](const std::string& line) {
             for (char16_t u : rtl::UTF8ToUTF16(line + "\r\n")) s.WriteBuffer(&u, 2);
         };
         s.WriteBuffer("pre", 3);
-        if (std::string(bad) != "4;5") put("9,9");
-        put("0,0,first");
         put(bad);
-        put("2,0,never");
+        put("0,0,first");
         s.SetPosition(3);
         H->SetCells(1, 1, "before");
         EXPECT_THROW(TGridFiles(*H).LoadFromStream(s), rtl::EConvertError);
@@ -214,15 +214,16 @@ TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndChangesNothing)
     }
 }
 
-// The native file and stream readers refuse the same headers and widths
-// with the same message, the grid left as it was: a negative count (the
-// file reader loaded "-1,3" as one column) and a width over the limit (the
-// file reader dropped it without a word).
+// The native file and stream readers refuse the same headers with the same
+// message, the grid left as it was: a negative count (the file reader
+// loaded "-1,3" as one column) and a width over the limit (the file reader
+// dropped it without a word).
 TEST_F(NativeFixture, BothReadersRefuseNegativeCountsAndWidthsOverTheLimit)
 {
     const struct {
         const char* text;
         const char* message;
+        bool stream = true;  // false: the stream leaves the last line unread
     } cases[] = {
         {"-1,3\r\n", "Invalid grid file: a grid of -1 x 3 cells"},
         {"3,-2\r\n", "Invalid grid file: a grid of 3 x -2 cells"},
@@ -247,23 +248,24 @@ TEST_F(NativeFixture, BothReadersRefuseNegativeCountsAndWidthsOverTheLimit)
         rtl::TMemoryStream s;
         s.WriteString(wide);
         s.SetPosition(0);
-        EXPECT_EQ(refusal([&] { TGridFiles(*H).LoadFromStream(s); }), c.message);
+        if (c.stream) EXPECT_EQ(refusal([&] { TGridFiles(*H).LoadFromStream(s); }), c.message);
         EXPECT_EQ(H->Cells(1, 1), "before");
         EXPECT_EQ(H->ColCount(), 5);
         EXPECT_EQ(H->RowCount(), 6);
     }
 }
 
-// Both native readers read a header and a width line alike: a malformed
-// number or one beyond the limits is refused with the same message and the
-// grid left as it was (the file reader took "abc" as a 1 x 1 grid, "3" as
-// 3 x 1, "cw 1" as width 0 and "cw 1,5x" as width 5).
+// Both native readers read a header alike: a malformed number or one
+// beyond the limits is refused with the same message and the grid left as
+// it was (the file reader took "abc" as a 1 x 1 grid, "3" as 3 x 1).  A
+// malformed width line refuses the file too (it took "cw 1" as width 0 and
+// "cw 1,5x" as width 5); in a stream it is data behind the grid.
 TEST_F(NativeFixture, BothReadersRefuseMalformedHeadersAndWidthsAlike)
 {
     const struct {
         const char* text;
         const char* message;
-        bool stream;  // false: the line is no grid line in a stream, but data behind it
+        bool stream;  // false: the last line is no grid line in a stream, but data behind it
     } cases[] = {
         {"abc\r\n", "'abc' is not a valid integer value", true},
         {"3\r\n", "'' is not a valid integer value", true},
@@ -271,11 +273,11 @@ TEST_F(NativeFixture, BothReadersRefuseMalformedHeadersAndWidthsAlike)
         {"-5,99999999999\r\n", "Invalid grid file: a grid of -5 x 99999999999 cells", true},
         {"2147483648,1\r\n", "Invalid grid file: a grid of 2147483648 x 1 cells", true},
         {"1,99999999999999999999\r\n", "Invalid grid file: a grid of 1 x 99999999999999999999 cells", true},
-        {"3,3\r\ncw 1,5x\r\n", "'5x' is not a valid integer value", true},
-        {"3,3\r\ncw 1,\r\n", "'' is not a valid integer value", true},
+        {"3,3\r\ncw 1,5x\r\n", "'5x' is not a valid integer value", false},
+        {"3,3\r\ncw 1,\r\n", "'' is not a valid integer value", false},
         {"3,3\r\ncw 1,99999999999\r\n",
-         "Invalid grid file: a column width or row height of 99999999999 pixels, more than 1048576", true},
-        {"3,3\r\ncw 99999999999,5\r\n", "'99999999999' is not a valid integer value", true},
+         "Invalid grid file: a column width or row height of 99999999999 pixels, more than 1048576", false},
+        {"3,3\r\ncw 99999999999,5\r\n", "'99999999999' is not a valid integer value", false},
         {"3,3\r\ncw 1\r\n", "'' is not a valid integer value", false},
     };
     const auto outcome = [](const std::function<void()>& load) {
@@ -307,19 +309,32 @@ TEST_F(NativeFixture, BothReadersRefuseMalformedHeadersAndWidthsAlike)
     }
 }
 
-// A whole line behind the grid that does not begin as the writer's width
-// ("cw <int>,") or cell ("<int>,<int>,") lines do is other data: the grid
-// loads and the stream is left at that line (a line starting with "cw" or
-// with a non-numeric field refused the whole grid).
+// A whole line behind the grid that is not in the writer's form, with its
+// numbers spelled as the writer spells them ("0" or no leading zero, a
+// sign only on a width, within int and the limits), is other data: the
+// grid loads whole and the stream is left at that line.  (A line starting
+// with "cw" or with a non-numeric field refused the whole grid; one with
+// leading zeros or a sign was taken as a grid line: "01,02,x" filled a
+// cell, "cw 01,50" set a width, "1,-1,x" was used up.)
 TEST_F(NativeFixture, WholeLinesOfOtherDataBehindTheGridAreLeftUnread)
 {
     G->SetCells(1, 1, "first");
     G->SetCells(3, 4, "last cell");
+    G->SetCells(2, 3, "two\r\nlines, \"quoted\"");
+    G->SetColWidths(2, 0);
+    G->SetColWidths(3, 1 << 20);  // the largest width a file holds
     rtl::TMemoryStream saved;
     TGridFiles(*G).SaveToStream(saved);
     const std::string grid(saved.View());
     for (const char* line : {"cwd=/tmp", "cw settings follow", "cw", "cw1,5", "cw 1", "cw -,5", "name,value,x",
-                             "1x,0,note", "1,x,note", "-,1,note", "12,34"}) {
+                             "1x,0,note", "1,x,note", "-,1,note", "12,34",
+                             // numbers the writer never spells so
+                             "01,02,x", "1,-1,x", "-1,1,x", "00,1,x", "1,00,x", "-0,1,x", "+1,2,x", " 1,2,x",
+                             "cw 01,50", "cw -1,50", "cw 1,-0", "cw 1,050", "cw 3,abc", "cw 3,40px", "cw 1,5x",
+                             "cw 2,wide", "cw 1,", "cw 1,5,6", "cw 1,5 ",
+                             // beyond int or the limits
+                             "99999999999,1,x", "1,99999999999,x", "2147483648,0,x", "16777216,0,x", "0,16777216,x",
+                             "cw 99999999999,5", "cw 1,2147483648", "cw 1,-2147483649"}) {
         SCOPED_TRACE(line);
         std::string behind;
         for (const char ch : std::string(line) + "\r\n") behind += std::string{ch, '\0'};
@@ -328,10 +343,56 @@ TEST_F(NativeFixture, WholeLinesOfOtherDataBehindTheGridAreLeftUnread)
         s.SetPosition(0);
         H->Clear();
         TGridFiles(*H).LoadFromStream(s);
-        EXPECT_EQ(H->Cells(1, 1), "first");
-        EXPECT_EQ(H->Cells(3, 4), "last cell");
         EXPECT_EQ(s.Position(), static_cast<int64_t>(grid.size()));
         EXPECT_EQ(std::string(s.View()).substr(grid.size()), behind);
+        ASSERT_EQ(H->ColCount(), G->ColCount());
+        ASSERT_EQ(H->RowCount(), G->RowCount());
+        for (int c = 0; c < G->ColCount(); ++c) {
+            EXPECT_EQ(H->ColWidths(c), G->ColWidths(c)) << c;
+            for (int r = 0; r < G->RowCount(); ++r) EXPECT_EQ(H->Cells(c, r), G->Cells(c, r)) << c << "," << r;
+        }
+    }
+}
+
+// A stream load that OnLoadCell stops, by raising or by freeing the grid,
+// leaves the stream where the load began, as a refused stream does (it was
+// left behind the grid, so a caller that tried again read from there).
+TEST_F(NativeFixture, AStreamLoadAHandlerStopsLeavesTheStreamAtItsStart)
+{
+    for (int r = 1; r < 4; ++r) G->SetCells(1, r, "cell " + std::to_string(r));
+    rtl::TMemoryStream s;
+    s.WriteString("pre");
+    TGridFiles(*G).SaveToStream(s);
+    s.WriteString(std::string("d\0\r\0\n\0", 6));
+    for (const int stopAt : {1, 2, 3}) {
+        for (const bool free : {false, true}) {
+            SCOPED_TRACE(std::to_string(stopAt) + (free ? " frees" : " raises"));
+            TExStringGrid* h = new TExStringGrid(&Form);
+            h->SetColCount(5);
+            h->SetRowCount(6);
+            h->SetCells(1, 1, "before");
+            int calls = 0;
+            h->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) {
+                if (++calls < stopAt) return;
+                if (free) {
+                    delete h;
+                    h = nullptr;
+                    return;
+                }
+                throw rtl::Exception("stopped");
+            };
+            s.SetPosition(3);
+            if (free) {
+                TGridFiles(*h).LoadFromStream(s);
+                EXPECT_EQ(h, nullptr);
+            } else {
+                EXPECT_THROW(TGridFiles(*h).LoadFromStream(s), rtl::Exception);
+                EXPECT_EQ(h->Cells(1, 1), "before");
+                EXPECT_EQ(h->Cells(1, 2), "");
+            }
+            EXPECT_EQ(s.Position(), 3);
+            delete h;
+        }
     }
 }
 
@@ -366,6 +427,10 @@ TEST_F(NativeFixture, DataBehindTheGridIsLeftForTheNextReader)
         {"raw bytes", std::string("\x01\x02\xFE\xFF", 4), nullptr},
         {"UTF-16 text without a line end", std::string("X\0Y\0", 4), nullptr},
         {"one odd byte", "x", nullptr},
+        // Not the first part of a line the writer writes: numbers it never
+        // spells so (they were refused as a stream cut short).
+        {"a number with a leading zero without a line end", std::string("0\0" "1\0", 4), nullptr},
+        {"a negative row without a line end", std::string("1\0,\0-\0" "1\0", 8), nullptr},
         {"nothing", "", nullptr},
     };
     for (const auto& c : cases) {

@@ -235,6 +235,7 @@ TEST(GridSaves, AnAppendKeepsTheEarlierBytesOrRefusesTheFile)
         std::string earlier;
         std::string cell;  // the cell as the appended part holds it; empty: refused
         bool eightBit = false;
+        std::string lineEnd;  // set: the appended part does not begin with it
     } files[] = {
         {"UTF-8", "K\xC3\xB6ln \xE2\x82\xAC\r\n", utf8Cell},
         {"UTF-8 with its mark", "\xEF\xBB\xBFK\xC3\xB6ln\r\n", utf8Cell},
@@ -242,6 +243,12 @@ TEST(GridSaves, AnAppendKeepsTheEarlierBytesOrRefusesTheFile)
         {"UTF-8 with its mark cut inside a character", "\xEF\xBB\xBFK\xC3\xB6ln \xE2\x82", ""},
         {"UTF-16 LE", std::string("\xFF\xFEK\0\xF6\0\r\0\n\0", 10), wideCell},
         {"UTF-16 BE", std::string("\xFE\xFF\0K\0\xF6\0\r\0\n", 10), wideCellBE},
+        // A byte-order mark alone is the file's content: kept, and the new
+        // text goes behind it in its encoding, without a blank line first
+        // (the mark was dropped and the file written in the call's encoding).
+        {"a UTF-8 mark alone", "\xEF\xBB\xBF", utf8Cell, false, "\r"},
+        {"a UTF-16 LE mark alone", "\xFF\xFE", wideCell, false, std::string("\r\0", 2)},
+        {"a UTF-16 BE mark alone", "\xFE\xFF", wideCellBE, false, std::string("\0\r", 2)},
         {"UTF-16 LE with an odd byte", std::string("\xFF\xFEK\0\xF6\0\r", 7), ""},
         {"UTF-16 BE with an odd byte", std::string("\xFE\xFF\0K\0", 5), ""},
         {"UTF-16 LE ending in a lone high surrogate", std::string("\xFF\xFEK\0\x3D\xD8", 6), ""},
@@ -285,6 +292,7 @@ TEST(GridSaves, AnAppendKeepsTheEarlierBytesOrRefusesTheFile)
                 ASSERT_EQ(refusal, "");
                 EXPECT_EQ(now.substr(0, f.earlier.size()), f.earlier);
                 EXPECT_NE(now.find(f.cell, f.earlier.size()), std::string::npos);
+                if (!f.lineEnd.empty()) EXPECT_NE(now.compare(f.earlier.size(), f.lineEnd.size(), f.lineEnd), 0);
             }
         }
     delete g;
