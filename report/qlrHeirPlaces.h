@@ -44,12 +44,16 @@ inline constexpr const char* kPlaceClassAttribute = "Class";
 // Whether an heir's inherited element holds values of the heir's, beyond
 // what names its object.
 bool HoldsChanges(const TqlrXMLItem* item);
+// text, or its first and last 100 bytes (whole UTF-8 characters) with "…"
+// between: how every label in a message (a name, a class, a place) is cut.
+std::string CappedForLabel(const std::string& text);
 // How a message names an object of no name: its class (unknown for an
 // older file's element: "Inherited object") and its place, each cut to its
 // first and last 100 bytes when longer.
 std::string PlaceLabel(const std::string& className, const std::string& place);
-// How a message names an object: its name; one of no name by its class and
-// its place in the parent template, or else the object it stands in.
+// How a message names an object: its name (cut as CappedForLabel cuts);
+// one of no name by its class and its place in the parent template, or else
+// the object it stands in.
 std::string ObjectLabel(const TqlrComponent* c);
 // How a message names an object of no name of the heir's own, of class
 // className, standing in holder.

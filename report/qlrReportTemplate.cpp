@@ -165,13 +165,13 @@ TElementLabel ElementLabel(const TqlrXMLItem& item, const TElementLabel& holder,
     const std::string name = item.Prop("Name");
     const bool inherited = rtl::SameText(item.Name(), "inherited");
     const bool isObject = inherited || rtl::GetClass(item.Name());
-    if (isRoot) return {name.empty() ? item.Name() : name, std::string()};
+    if (isRoot) return {CappedForLabel(name.empty() ? item.Name() : name), std::string()};
     if (inherited && !name.empty() && (name[0] == '#' || name.find('#') != std::string::npos)) {
         const std::string place = NamesRelativePlace(name) ? holder.Place + name : PlaceOfText(name);
         return {PlaceLabel(item.Prop(kPlaceClassAttribute), place), place};
     }
-    if (isObject && !name.empty()) return {name, name};
-    const std::string cls = inherited ? item.Prop(kPlaceClassAttribute) : item.Name();
+    if (isObject && !name.empty()) return {CappedForLabel(name), name};
+    const std::string cls = CappedForLabel(inherited ? item.Prop(kPlaceClassAttribute) : item.Name());
     const std::string of = !isObject        ? cls + " in "
                            : !cls.empty() ? cls + " of no name in "
                                           : std::string("Inherited object of no name in ");
@@ -214,7 +214,7 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool
     stream.SetPosition(start);
     if (inheritedItems) *inheritedItems = HoldsInheritedItems(aside);
     if (!IsTemplateRoot(aside.Name())) {
-        FErrors->Add("Not a report template: the document is \"" + aside.Name() + "\"");
+        FErrors->Add("Not a report template: the document is \"" + CappedForLabel(aside.Name()) + "\"");
         if (!error.empty()) FErrors->Add(error);
         return false;
     }

@@ -166,9 +166,12 @@ void TqlrWideStrings::LoadFromWStream(rtl::TStream& stream)
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                         (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-    // A last byte of no whole character (a cut-off file) is not lost
-    // without a trace: it reads as the replacement character.
-    if (bytes.size() % 2 != 0) text += u'\uFFFD';
+    // A character cut off at the file's end (a last odd byte, or the high
+    // half of a pair without its low half) is not lost without a trace, nor
+    // kept as half a character: it reads as one replacement character.
+    const bool cutInPair = !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF;
+    if (cutInPair) text.pop_back();
+    if (cutInPair || bytes.size() % 2 != 0) text += u'\uFFFD';
     // The writer writes a NUL as any other character of its line.
     SplitText(text, false);
 }

@@ -331,6 +331,11 @@ std::string NameHeldTwice(const TqlrXMLItem* item)
     return "";
 }
 
+std::string NameHeldTwiceMessage(const std::string& name)
+{
+    return "Invalid file format: two objects are named \"" + CappedForLabel(name) + "\"";
+}
+
 void CheckNamesHeldOnce(TqlrComponent* root)
 {
     std::set<std::string> held;
@@ -792,7 +797,7 @@ void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
             auto* c = dynamic_cast<rtl::TComponent*>(obj);
             auto* component = dynamic_cast<TqlrComponent*>(obj);
             const std::string owner = component       ? ObjectLabel(component)
-                                      : c && !c->Name().empty() ? c->Name()
+                                      : c && !c->Name().empty() ? CappedForLabel(c->Name())
                                                                 : obj->ClassName();
             const std::string line = owner + "." + name + ": " + e.Message();
             // A parent template whose read raised is a reason the chain was
@@ -1041,7 +1046,7 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
     if (!inherited) {
         cls = rtl::GetClass(elementName);
         if (!cls) {
-            FErrors.Add(GetResources().Get("xrCantFindClass") + " " + elementName);
+            FErrors.Add(GetResources().Get("xrCantFindClass") + " " + CappedForLabel(elementName));
             return nullptr;
         }
     }
@@ -1059,13 +1064,14 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
         if (!c) {
             // The parent's object may still be there, elsewhere.
             if (inherited) {
-                ReadUnderGone(item, parent, root, loaded, depth, name,
-                              HoldsChanges(item) ? InheritedGoneMessage(name) : std::string(), name,
+                const std::string label = CappedForLabel(name);
+                ReadUnderGone(item, parent, root, loaded, depth, label,
+                              HoldsChanges(item) ? InheritedGoneMessage(label) : std::string(), name,
                               TKeptUnderReason::Gone);
                 return nullptr;
             }
             if (!MayStandUnder(*cls, parent)) {
-                FErrors.Add((name.empty() ? OwnLabel(elementName, parent) : name) + ": " + kMisplacedMessage + " " + ObjectLabel(parent));
+                FErrors.Add((name.empty() ? OwnLabel(elementName, parent) : CappedForLabel(name)) + ": " + kMisplacedMessage + " " + ObjectLabel(parent));
                 return nullptr;
             }
             try {
@@ -1134,6 +1140,7 @@ void TqlrXMLSerializer::ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, 
     // Its inherited children of no name are gone with it, named by their places under its own.
     TNamelessInherited gone;
     gone.Holder = holder;
+    if (reason != TKeptUnderReason::Gone) gone.Refused = TRefusedHolder{label, reason};
     for (int i = 0; i < item->Count(); ++i) {
         TqlrXMLItem* childItem = item->Items(i);
         if (rtl::SameText(childItem->Name(), "inherited")) {
@@ -1190,7 +1197,7 @@ TqlrComponent* TqlrXMLSerializer::FileObjectNamed(const std::string& name, const
     if (!LiesUnder(c, root)) {
         if (!cls) return nullptr;   // an inherited element: no ancestor's object of the name
         if (c->Report()) {
-            FErrors.Add(name + ": " + kNameOutsideMessage);
+            FErrors.Add(CappedForLabel(name) + ": " + kNameOutsideMessage);
             skip = true;
         } else {
             c->SetName("");
@@ -1198,7 +1205,7 @@ TqlrComponent* TqlrXMLSerializer::FileObjectNamed(const std::string& name, const
         return nullptr;
     }
     if (cls && c->ClassType() != cls) {
-        FErrors.Add(name + ": " + kNameOfAnotherClassMessage + " " + c->ClassName());
+        FErrors.Add(CappedForLabel(name) + ": " + kNameOfAnotherClassMessage + " " + c->ClassName());
         skip = true;
         return nullptr;
     }

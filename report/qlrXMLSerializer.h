@@ -96,6 +96,10 @@ enum class TKeptUnderReason { Gone, Taken, OtherClass, Damaged };
 // inherited object it stood in.
 std::string KeptUnderMessage(const TqlrComponent* child, const std::string& gone, const TqlrComponent* place,
                              TKeptUnderReason reason = TKeptUnderReason::Gone);
+// An inherited object of no name (label) under an heir's element refused
+// for its place (holder, its label): the parent holds it still, but the
+// heir's changes to it are not read, for the holder's reason.
+std::string UnderRefusedMessage(const std::string& label, const std::string& holder, TKeptUnderReason reason);
 
 // The step both readers of an heir (its template text and its form data)
 // take for an inherited element whose object is gone under parent: nullptr
@@ -128,10 +132,8 @@ std::set<std::string> NamesIn(const TqlrXMLItem* item);
 // object by its name: a second element of one name would be read onto the
 // first's object and one object lost, so a template holding one is damaged.
 std::string NameHeldTwice(const TqlrXMLItem* item);
-inline std::string NameHeldTwiceMessage(const std::string& name)
-{
-    return "Invalid file format: two objects are named \"" + name + "\"";
-}
+// The name given cut as every label is (CappedForLabel).
+std::string NameHeldTwiceMessage(const std::string& name);
 
 // Raises the error of a name held twice (as SetName does) when two objects
 // under root share a name (case ignored): the reader would find the second
@@ -254,21 +256,30 @@ private:
     // place as a holder of such children; none for one of the heir's own.
     // Held: the holder stands in the report, so that its places name the
     // objects the report holds (not so under an element not read into).
+    // Refused: under an element refused for its place (damaged, taken, of
+    // another class), that element's label and why: the reason its
+    // inherited children are not read either.
+    struct TRefusedHolder {
+        std::string Label;
+        TKeptUnderReason Reason;
+    };
     struct TNamelessInherited {
         std::optional<std::string> Holder;
         bool Held = false;
         int NextUnnamed = 0;
+        std::optional<TRefusedHolder> Refused;
     };
     // Why an element's place names no object it may be read into.
     enum class TPlaceMiss { None, Malformed, Taken, Gone, OtherClass };
     // The parent's object an element names by its place, with that whole
     // place (or, under an holder of no place, the element's name and the
-    // object it stands in) and, when not None, why it is not read into:
-    // Object is the parent's object of another class for OtherClass.
+    // object it stands in: not Whole) and, when not None, why it is not read
+    // into: Object is the parent's object of another class for OtherClass.
     struct TByPlace {
         TqlrComponent* Object = nullptr;
         std::string Place;
         TPlaceMiss Miss = TPlaceMiss::None;
+        bool Whole = true;
     };
     // The inherited object of no name an element of class cls (any when
     // empty) names by its place, taken once per read.
@@ -279,7 +290,7 @@ private:
     TByPlace TakeByWholePlace(const std::string& name, TqlrComponent* root);
     static TKeptUnderReason KeptUnderReason(TPlaceMiss miss);
     static std::string PlaceMissMessage(const TqlrXMLItem* item, const std::string& name, const TByPlace& found,
-                                        const std::string& label);
+                                        const std::string& label, const TRefusedHolder* refused);
     // Reads an inherited element that names its object by place into that
     // object; one it names none, or none it may take, is reported and the
     // heir's own objects under it kept (ReadUnderGone).
@@ -305,7 +316,8 @@ private:
     // own objects under the nearest object read (parent), the inherited
     // ones where the parent template put them.  holder: the element's place
     // as a holder of places of no name, none when it has none; reason: why
-    // its object was not read into, said of each own object kept.
+    // its object was not read into, said of each own object kept and, but
+    // for Gone, of each inherited one under it.
     void ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
                        std::vector<TqlrComponent*>& loaded, int depth, const std::string& label,
                        const std::string& message, const std::optional<std::string>& holder,

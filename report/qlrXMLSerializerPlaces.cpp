@@ -81,8 +81,9 @@ constexpr std::size_t kLabelEnd = 100;
 
 bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// text, or its first and last kLabelEnd bytes (whole UTF-8 characters)
-// with "…" between: a hand-made place may be of any length, and a message
+} // namespace
+
+// A hand-made place, name or class may be of any length, and a message
 // line stays short.
 std::string CappedForLabel(const std::string& text)
 {
@@ -93,8 +94,6 @@ std::string CappedForLabel(const std::string& text)
     return text.substr(0, head) + "\xE2\x80\xA6" + text.substr(tail);
 }
 
-} // namespace
-
 std::string PlaceLabel(const std::string& className, const std::string& place)
 {
     return (className.empty() ? std::string("Inherited object") : CappedForLabel(className)) + " of no name at " +
@@ -103,26 +102,43 @@ std::string PlaceLabel(const std::string& className, const std::string& place)
 
 std::string ObjectLabel(const TqlrComponent* c)
 {
-    if (!c->Name().empty()) return c->Name();
-    if (dynamic_cast<const TqlrReport*>(c) || !c->Parent()) return c->ClassName();
+    if (!c->Name().empty()) return CappedForLabel(c->Name());
+    if (dynamic_cast<const TqlrReport*>(c) || !c->Parent()) return CappedForLabel(c->ClassName());
     if (!c->AncestorPlace().empty()) return PlaceLabel(c->ClassName(), c->AncestorPlace());
     return OwnLabel(c->ClassName(), c->Parent());
 }
 
 std::string OwnLabel(const std::string& className, const TqlrComponent* holder)
 {
-    return className + " of no name in " + ObjectLabel(holder);
+    return CappedForLabel(className) + " of no name in " + ObjectLabel(holder);
 }
+
+namespace {
+
+// Why an object stood in is not read into, as a message about what stood in it says.
+const char* HolderNotReadWhy(TKeptUnderReason reason)
+{
+    switch (reason) {
+    case TKeptUnderReason::Taken: return "was named by an element before it";
+    case TKeptUnderReason::OtherClass: return "is of another class in the parent template now";
+    case TKeptUnderReason::Damaged: return "is named by no place of an inherited object";
+    default: return "is gone from the parent template";
+    }
+}
+
+} // namespace
 
 std::string KeptUnderMessage(const TqlrComponent* child, const std::string& gone, const TqlrComponent* place,
                              TKeptUnderReason reason)
 {
-    const char* why = "is gone from the parent template";
-    if (reason == TKeptUnderReason::Taken) why = "was named by an element before it";
-    if (reason == TKeptUnderReason::OtherClass) why = "is of another class in the parent template now";
-    if (reason == TKeptUnderReason::Damaged) why = "is named by no place of an inherited object";
-    return ObjectLabel(child) + ": The inherited object " + gone + " it stood in " + why + "; kept under " +
-           ObjectLabel(place);
+    return ObjectLabel(child) + ": The inherited object " + gone + " it stood in " + HolderNotReadWhy(reason) +
+           "; kept under " + ObjectLabel(place);
+}
+
+std::string UnderRefusedMessage(const std::string& label, const std::string& holder, TKeptUnderReason reason)
+{
+    return label + ": The inherited object " + holder + " it stood in " + HolderNotReadWhy(reason) +
+           "; the heir's changes to it are dropped";
 }
 
 void VisitPlaces(TqlrComponent* holder, const std::string& holderPlace,
@@ -189,6 +205,7 @@ TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByRelativePlace(const std::st
     const std::string relative = name.empty() ? "#" + std::to_string(nameless->NextUnnamed++) : name;
     if (!nameless->Holder) {
         found.Place = relative + " in " + ObjectLabel(parent);
+        found.Whole = false;
         found.Miss = PlaceWellFormed(relative) ? TPlaceMiss::Gone : TPlaceMiss::Malformed;
         return found;
     }
@@ -231,7 +248,11 @@ TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByPlace(const std::string& na
 {
     TByPlace found = NamesRelativePlace(name) ? TakeByRelativePlace(name, nameless, parent, root)
                                               : TakeByWholePlace(name, root);
-    if (found.Miss == TPlaceMiss::Malformed) found.Place = MalformedPlaceLabel(name, nameless->Holder, parent);
+    if (found.Miss == TPlaceMiss::Malformed) {
+        found.Place = MalformedPlaceLabel(name, nameless->Holder, parent);
+        const std::string place = PlaceOfText(name);
+        found.Whole = nameless->Holder || (!place.empty() && place[0] != '#');
+    }
     if (found.Miss != TPlaceMiss::None) return found;
     if (!cls.empty() && !rtl::SameText(found.Object->ClassName(), cls)) found.Miss = TPlaceMiss::OtherClass;
     else if (!FTakenByPlace.insert(found.Object).second) found.Miss = TPlaceMiss::Taken;
@@ -240,13 +261,17 @@ TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByPlace(const std::string& na
 
 // Why an element's place was not read into, "" when there is nothing to
 // say: an object gone or of another class now loses nothing of an heir
-// that neither changed nor moved it.
+// that neither changed nor moved it.  Under an element refused for its
+// place (refused), the parent still holds the object: the holder's reason
+// is the one.
 std::string TqlrXMLSerializer::PlaceMissMessage(const TqlrXMLItem* item, const std::string& name,
-                                                const TByPlace& found, const std::string& label)
+                                                const TByPlace& found, const std::string& label,
+                                                const TRefusedHolder* refused)
 {
     if (found.Miss == TPlaceMiss::Malformed) return label + ": " + kPlaceMalformedMessage;
     if (found.Miss == TPlaceMiss::Taken) return label + ": " + kPlaceTakenMessage;
     if (!HoldsChanges(item) && NamesRelativePlace(name)) return std::string();
+    if (found.Miss == TPlaceMiss::Gone && refused) return UnderRefusedMessage(label, refused->Label, refused->Reason);
     if (found.Miss == TPlaceMiss::Gone) return InheritedGoneMessage(label);
     return label + ": The parent template holds a " + found.Object->ClassName() +
            " at this place now; the heir's changes to it are dropped";
@@ -275,9 +300,15 @@ TqlrComponent* TqlrXMLSerializer::ReadByPlace(TqlrXMLItem* item, const std::stri
         return ReadItemInto(item, found.Object, root, loaded, depth, false, true);
     }
     const std::string label = PlaceLabel(cls, found.Place);
-    const bool holds = found.Miss != TPlaceMiss::Malformed && PlaceWellFormed(found.Place);
-    ReadUnderGone(item, parent, root, loaded, depth, label, PlaceMissMessage(item, name, found, label),
-                  holds ? std::optional<std::string>(found.Place) : std::nullopt, KeptUnderReason(found.Miss));
+    // One gone only as its holder was refused is not read for the holder's
+    // reason, and so is all under it.
+    const TRefusedHolder* refused = found.Miss == TPlaceMiss::Gone && nameless && nameless->Refused
+                                        ? &*nameless->Refused
+                                        : nullptr;
+    const TRefusedHolder cause = refused ? *refused : TRefusedHolder{label, KeptUnderReason(found.Miss)};
+    ReadUnderGone(item, parent, root, loaded, depth, cause.Label,
+                  PlaceMissMessage(item, name, found, label, refused),
+                  found.Whole ? std::optional<std::string>(found.Place) : std::nullopt, cause.Reason);
     return nullptr;
 }
 

@@ -201,8 +201,11 @@ TEST(HeirPlaces, EveryPlaceNotReadIntoIsReportedWithItsReason)
 // The heir's own object under an element not read into is kept under the
 // nearest object read, and its message gives the element's reason: its
 // place taken by an element before it, of another class now, gone from the
-// parent, or damaged.  Parent: page Pg > bands #0 ("a") and #1 ("b").
-TEST(HeirPlaces, AnOwnObjectKeptUnderTellsWhyItsHolderWasNotReadInto)
+// parent, or damaged.  The heir's changed inherited memo under it is named
+// by its whole place and told the same reason: the parent still holds it
+// but where the element is gone.  Parent: page Pg > bands #0 and #1, each
+// holding a memo of no name ("a", "b").
+TEST(HeirPlaces, WhatStandsUnderAnElementNotReadIntoTellsWhy)
 {
     TempFolder dir;
     {
@@ -213,24 +216,39 @@ TEST(HeirPlaces, AnOwnObjectKeptUnderTellsWhyItsHolderWasNotReadInto)
         for (const char* text : {"a", "b"}) AddMemo(new TqlrMasterData(page), "", text);
         p.SaveToFile(dir.Path + "parent.xml");
     }
-    const std::string own = R"(<TqlrMemoView Name="Own" Text="own"/>)";
+    const std::string own = R"(<TqlrMemoView Name="Own" Text="own"/>)"
+                            R"(<inherited Name="#0" Class="TqlrMemoView" Text="changed"/>)";
+    const std::string dropped = "; the heir's changes to it are dropped";
     const struct {
         const char* What;
         std::string Body;
         const char* Line;
+        std::string Inherited;
     } cases[] = {
         {"taken", R"(<inherited Name="#0" Class="TqlrMasterData"/><inherited Name="#0" Class="TqlrMasterData">)" + own,
          "Own: The inherited object TqlrMasterData of no name at Pg#0 it stood in was named by an element before "
-         "it; kept under Pg"},
+         "it; kept under Pg",
+         "TqlrMemoView of no name at Pg#0#0: The inherited object TqlrMasterData of no name at Pg#0 it stood in was "
+         "named by an element before it" + dropped},
         {"other class", R"(<inherited Name="#1" Class="TqlrPageHeader">)" + own,
          "Own: The inherited object TqlrPageHeader of no name at Pg#1 it stood in is of another class in the parent "
-         "template now; kept under Pg"},
+         "template now; kept under Pg",
+         "TqlrMemoView of no name at Pg#1#0: The inherited object TqlrPageHeader of no name at Pg#1 it stood in is "
+         "of another class in the parent template now" + dropped},
         {"gone", R"(<inherited Name="#7" Class="TqlrMasterData">)" + own,
          "Own: The inherited object TqlrMasterData of no name at Pg#7 it stood in is gone from the parent template; "
-         "kept under Pg"},
+         "kept under Pg",
+         "TqlrMemoView of no name at Pg#7#0: The parent template no longer holds this inherited object" + dropped},
         {"damaged", R"(<inherited Name="#01" Class="TqlrMasterData">)" + own,
          "Own: The inherited object TqlrMasterData of no name at Pg#01 it stood in is named by no place of an "
-         "inherited object; kept under Pg"},
+         "inherited object; kept under Pg",
+         "TqlrMemoView of no name at Pg#01#0: The inherited object TqlrMasterData of no name at Pg#01 it stood in "
+         "is named by no place of an inherited object" + dropped},
+        {"damaged, no digits", R"(<inherited Name="#" Class="TqlrMasterData">)" + own,
+         "Own: The inherited object TqlrMasterData of no name at Pg# it stood in is named by no place of an "
+         "inherited object; kept under Pg",
+         "TqlrMemoView of no name at Pg##0: The inherited object TqlrMasterData of no name at Pg# it stood in "
+         "is named by no place of an inherited object" + dropped},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -242,7 +260,11 @@ TEST(HeirPlaces, AnOwnObjectKeptUnderTellsWhyItsHolderWasNotReadInto)
         heir.LoadFromFile(dir.Path + "heir.xml");
         const std::string errors = heir.Errors()->Text();
         EXPECT_NE(errors.find(c.Line), std::string::npos) << errors;
-        EXPECT_EQ(errors.find("gone from") == std::string::npos, std::string(c.What) != "gone") << errors;
+        EXPECT_NE(errors.find(c.Inherited + "\n"), std::string::npos) << errors;
+        const bool gone = std::string(c.What) == "gone";
+        EXPECT_EQ(errors.find("gone from") == std::string::npos, !gone) << errors;
+        EXPECT_EQ(errors.find("no longer holds") == std::string::npos, !gone) << errors;
+        EXPECT_EQ(errors.find(" in Pg:"), std::string::npos) << errors;
         TqlrComponent* kept = heir.FindObject("Own");
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->Parent(), heir.FindObject("Pg"));
@@ -278,6 +300,44 @@ TEST(HeirPlaces, LongPlacesAreShortenedInMessages)
     ASSERT_EQ(heir.Errors()->Count(), 1) << heir.Errors()->Text().substr(0, 500);
     EXPECT_LT(heir.Errors()->Strings(0).size(), 400u) << heir.Errors()->Strings(0).substr(0, 500);
     EXPECT_EQ(heir.Errors()->Strings(0).rfind("Inherited object of no name at B#0#0#0", 0), 0u);
+}
+
+// A name, root or class of any length is cut as a place is, in every
+// message that names it.
+TEST(HeirPlaces, LongNamesAreShortenedInEveryMessage)
+{
+    const std::string n(5000, 'N');
+    const std::string cut = n.substr(0, 100) + "\xE2\x80\xA6" + n.substr(0, 100);
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const auto page = [](const std::string& inner) {
+        return "<TqlrReport><TqlrReportPage Name=\"P\">" + inner + "</TqlrReportPage></TqlrReport>";
+    };
+    const struct {
+        const char* What;
+        std::string File;
+    } cases[] = {
+        {"bad reference", page("<TqlrMemoView Name=\"" + n + "\" Text=\"&#0;\"/>")},
+        {"name held twice", "<TqlrReport><TqlrReportPage Name=\"" + n + "\"/><TqlrReportPage Name=\"" + n +
+                                "\"/></TqlrReport>"},
+        {"not a template", "<" + n + "/>"},
+        {"unknown class", page("<" + n + " Name=\"x\"/>")},
+        {"cannot stand under", page("<TqlrMemoView Name=\"" + n + "\"><TqlrReportPage Name=\"Q\"/></TqlrMemoView>")},
+        {"attribute", page("<TqlrMemoView Name=\"" + n + "\" Left=\"abc\"/>")},
+        {"bad reference under a class", page("<" + n + " Text=\"&#0;\"/>")},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteText(dir.Path + "x.xml", head + c.File);
+        TqlrReport r(nullptr);
+        Silent(r);
+        r.LoadFromFile(dir.Path + "x.xml");
+        const std::string errors = r.Errors()->Text();
+        ASSERT_GT(r.Errors()->Count(), 0);
+        EXPECT_NE(errors.find(cut), std::string::npos) << errors.substr(0, 300);
+        for (int i = 0; i < r.Errors()->Count(); ++i)
+            EXPECT_LT(r.Errors()->Strings(i).size(), 400u) << r.Errors()->Strings(i).substr(0, 300);
+    }
 }
 
 // A place is "#<k>" with k as a writer gives it: "0", or no leading zero.

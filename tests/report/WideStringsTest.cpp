@@ -118,6 +118,8 @@ TEST(ReportWideStrings, LoadFromStreamByteOrderMarks)
         {"one byte", "\xE9", {u"\u00E9"}},
         {"a mark alone (an empty list saved)", "\xFF\xFE", {}},
         {"UTF-16 cut off in a character", std::string("\xFF\xFE" "a\0b", 5), {u"a\uFFFD"}},
+        {"UTF-16 cut between the halves of a pair", std::string("\xFF\xFE" "a\0\x3D\xD8", 6), {u"a\uFFFD"}},
+        {"UTF-16 cut inside the low half of a pair", std::string("\xFF\xFE" "a\0\x3D\xD8\x00", 7), {u"a\uFFFD"}},
         {"two bytes without mark", "ab", {u"ab"}},
         {"1252 bytes", "a\x80\r\nb", {u"a\u20AC", u"b"}},
     };
