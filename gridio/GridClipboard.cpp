@@ -483,10 +483,18 @@ private:
     unsigned FRowShows = 0, FColShows = 0;
 };
 
+// First in its step: a paste's texts then go into the cells they were
+// written to, not into the base of a merge over them that stands now and
+// did not when the paste wrote (one a row hidden then cut); the cells as
+// the paste left them, merges included, come last in the step.
 void TKeptCells::Redo(gridbase::TBaseGrid& base)
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
-    if (FWrites || !g) return;
+    if (!g) return;
+    if (FWrites) {
+        if (FAfter) SplitKept(base);
+        return;
+    }
     TShownWhileWritten shown(*g, *this, Place(base), nullptr);
     const TPlace at = Place(base);
     const rtl::TFreeWatch alive(g);

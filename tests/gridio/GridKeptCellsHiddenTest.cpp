@@ -31,6 +31,17 @@ std::string ShownAllShot(TExStringGrid& g)
     return RealColumnsShot(g);
 }
 
+// The texts the cells show, row by row.
+std::string Texts(TExStringGrid& g)
+{
+    std::string all;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        for (int c = 0; c < g.ColCount(); ++c) all += "|" + g.Cells(c, r);
+        all += "\n";
+    }
+    return all;
+}
+
 // Looks in and around the blocks the operations take (columns 1..4, rows
 // 2..8): a merge with a covered text of its own, check boxes, colours.
 void Decorate(TExStringGrid& g)
@@ -703,6 +714,77 @@ TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumns
                 else if (redone != after) EXPECT_EQ(afterTexts, ShownAllTexts(*g)) << "Redo, texts only";
                 delete g;
             }
+}
+
+// A cell-format paste over the shown part of a merge whose top row was
+// hidden (inside the pasted rows or just above them): Redo with every row
+// shown puts the pasted texts into the cells they went to, never into the
+// whole merge's base on the hidden row, and gives the grid after the paste
+// exactly; Undo there gives the grid before.
+TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoItsBase)
+{
+    const struct {
+        const char* Name;
+        gui::TRect Merge;  // real columns and rows
+        std::vector<int> Hidden;
+        gui::TGridRect Copied;  // shown columns and rows, at the paste
+        gui::TPoint At;
+    } cases[] = {
+        // pasted on shown rows 7..8 (real 7, 9): the merge's top row lies between them
+        {"the merge's top row hidden inside the pasted rows", {1, 8, 2, 10}, {8}, {4, 1, 6, 2}, {2, 7}},
+        // pasted on shown rows 8..9 (real 10, 11) of a merge left on real rows 9..10
+        {"the merge's top row hidden above the pasted rows", {1, 8, 3, 10}, {5, 8}, {5, 7, 6, 8}, {2, 8}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const auto made = [&](bool paste) {
+            Form.Show();
+            TExStringGrid* g = NewGrid(8, 12);
+            g->SetBounds(0, 0, 600, 400);
+            g->SetOptions(g->Options() +
+                          gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+            g->Navigation()->SetAllowFmtClipboard(true);
+            g->Navigation()->SetAllowClipboardAlways(true);
+            g->Navigation()->SetAllowClipboardColGrow(false);
+            g->Navigation()->SetAllowClipboardRowGrow(false);
+            g->MergeCells(k.Merge.Left, k.Merge.Top, k.Merge.Right - k.Merge.Left + 1, k.Merge.Bottom - k.Merge.Top + 1);
+            g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+            g->HideRowSet(k.Hidden);
+            if (!paste) return g;
+            gridio::TGridClipboard clip(*g);
+            g->SetSelection(k.Copied);
+            clip.CopySelectionToClipboard();
+            int lines = 0, fields = 0;
+            clip.PasteClipboardAtCell(k.At.X, k.At.Y, lines, fields);
+            return g;
+        };
+        const auto shot = [&](bool paste) {
+            TExStringGrid* ref = made(paste);
+            const std::string all = ShownAllShot(*ref);
+            delete ref;
+            return all;
+        };
+        const auto texts = [&](bool paste) {
+            TExStringGrid* ref = made(paste);
+            ref->UnHideRowsAll();
+            const std::string all = Texts(*ref);
+            delete ref;
+            return all;
+        };
+        const std::string before = shot(false), after = shot(true);
+        ASSERT_NE(before, after);
+        TExStringGrid* g = made(true);
+        g->UndoRedo()->Undo();
+        EXPECT_EQ(before, ShownAllShot(*g));
+        g->UndoRedo()->Redo();
+        EXPECT_EQ(after, ShownAllShot(*g));
+        // Undo again, all shown: the texts before.  (A merge reaching past
+        // the pasted rows into one hidden at the paste comes back as the
+        // paste saw it, cut.)
+        g->UndoRedo()->Undo();
+        EXPECT_EQ(texts(false), Texts(*g));
+        delete g;
+    }
 }
 
 } // namespace GridKeptCellsHiddenTest

@@ -265,4 +265,47 @@ TEST_F(UndoHandlersFixture, AHandlerRaisingOrFreeingTheGridLeavesAWholeUndoOrRed
         }
 }
 
+// Undo of a cell-format cut of more rows than a cell stream holds makes
+// its kept merges again one by one, each asking the look handlers of the
+// cells it gives a record: a handler freeing the grid at the first merge
+// ends the Undo there, with no use of the freed grid for the next merge.
+TEST_F(UndoHandlersFixture, ALookHandlerFreeingTheGridWhileAKeptMergeIsMadeAgainEndsTheUndo)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&, std::function<void()>)> Set;
+    } handlers[] = {
+        {"OnGetCellColor", [](TExStringGrid& g, std::function<void()> f) { g.OnGetCellColor = [f](auto&&...) { f(); }; }},
+        {"OnGetAlignment", [](TExStringGrid& g, std::function<void()> f) { g.OnGetAlignment = [f](auto&&...) { f(); }; }},
+    };
+    const int tall = gridio::kMaxCellStreamCoord + 10;
+    for (const auto& h : handlers) {
+        SCOPED_TRACE(h.Name);
+        FreshGrid(4, tall + 2);
+        G->Navigation()->SetAllowFmtClipboard(true);
+        G->SetCells(1, 1, "first");
+        G->MergeCells(1, 1, 2, 2);
+        G->SetCells(1, 5, "second");
+        G->MergeCells(1, 5, 2, 3);
+        Undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+        G->SetUndoRedo(Undo);
+        G->SetSelection({1, 1, 2, tall});
+        Clip().CutSelectionToClipboard();
+        ASSERT_FALSE(G->IsMergedCell(1, 1));
+        int calls = 0;
+        h.Set(*G, [&] {
+            if (++calls > 1 || !G) return;
+            TExStringGrid* g = G;
+            G = nullptr;
+            delete g;
+        });
+        Undo->Undo();
+        EXPECT_EQ(nullptr, G);
+        G = new PasteGrid(&Form);  // the fixture's grid went
+        // The history of no grid does nothing.
+        Undo->Redo();
+        Undo->Undo();
+    }
+}
+
 } // namespace grid_undo_handlers_test
