@@ -799,12 +799,12 @@ void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
             const std::string owner = component       ? ObjectLabel(component)
                                       : c && !c->Name().empty() ? CappedForLabel(c->Name())
                                                                 : obj->ClassName();
-            const std::string line = owner + "." + name + ": " + e.Message();
             // A parent template whose read raised is a reason the chain was
-            // not read: a refused load keeps it.
+            // not read: a refused load keeps it, naming the parent's full path.
+            // Any other reason may quote the rejected value: cut as labels are.
             auto* report = dynamic_cast<TqlrReport*>(obj);
-            if (report && rtl::SameText(name, "ParentReport")) report->AddChainError(line);
-            else FErrors.Add(line);
+            if (report && rtl::SameText(name, "ParentReport")) report->AddChainError(owner + "." + name + ": " + e.Message());
+            else FErrors.Add(owner + "." + name + ": " + CappedForLabel(e.Message()));
         }
     }
 }

@@ -307,7 +307,6 @@ TEST(HeirPlaces, LongPlacesAreShortenedInMessages)
 TEST(HeirPlaces, LongNamesAreShortenedInEveryMessage)
 {
     const std::string n(5000, 'N');
-    const std::string cut = n.substr(0, 100) + "\xE2\x80\xA6" + n.substr(0, 100);
     const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     const auto page = [](const std::string& inner) {
         return "<TqlrReport><TqlrReportPage Name=\"P\">" + inner + "</TqlrReportPage></TqlrReport>";
@@ -324,6 +323,9 @@ TEST(HeirPlaces, LongNamesAreShortenedInEveryMessage)
         {"cannot stand under", page("<TqlrMemoView Name=\"" + n + "\"><TqlrReportPage Name=\"Q\"/></TqlrMemoView>")},
         {"attribute", page("<TqlrMemoView Name=\"" + n + "\" Left=\"abc\"/>")},
         {"bad reference under a class", page("<" + n + " Text=\"&#0;\"/>")},
+        // A rejected value is quoted in the reason: cut too.
+        {"bad value", page("<TqlrMemoView Name=\"M\" Left=\"" + n + "\"/>")},
+        {"bad name", page("<TqlrMemoView Name=\"" + n + "-\"/>")},
     };
     TempFolder dir;
     for (const auto& c : cases) {
@@ -334,7 +336,7 @@ TEST(HeirPlaces, LongNamesAreShortenedInEveryMessage)
         r.LoadFromFile(dir.Path + "x.xml");
         const std::string errors = r.Errors()->Text();
         ASSERT_GT(r.Errors()->Count(), 0);
-        EXPECT_NE(errors.find(cut), std::string::npos) << errors.substr(0, 300);
+        EXPECT_NE(errors.find(n.substr(0, 90) + "\xE2\x80\xA6"), std::string::npos) << errors.substr(0, 300);
         for (int i = 0; i < r.Errors()->Count(); ++i)
             EXPECT_LT(r.Errors()->Strings(i).size(), 400u) << r.Errors()->Strings(i).substr(0, 300);
     }
