@@ -660,8 +660,10 @@ struct TStreamCells {
 // A whole grid's stream replaces the cells from its first one on (the
 // real columns shown from its column): one written without the fixed cells
 // leaves the headings in the fixed rows and columns as they are.  Hidden
-// columns and rows are not in the stream: they keep their cells (Clear
-// would open contracted nodes, whose rows the new row count then cuts off).
+// columns and rows are not in the stream: a load that replaces the table has
+// ended them with the old table (ResetModes); for any other caller they keep
+// their cells (Clear would open contracted nodes, whose rows the new row
+// count then cuts off).
 void ClearStreamRange(grid::TExStringGrid& g, gui::TPoint first)
 {
     if (first.X <= 0 && first.Y <= 0 && g.NumHiddenColumns() == 0 && g.NumHiddenRows() == 0) {

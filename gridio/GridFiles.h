@@ -10,8 +10,10 @@
 //
 // The rule a caller must know: a reader that replaces the table empties the
 // cells its file covers, with the old table's blocks and cell graphics over
-// them (TLoadTakeBack); cells beyond them keep theirs.  Cells that would
-// land outside the grid are skipped.
+// them (TLoadTakeBack); cells beyond them keep theirs.  The old table's
+// hidden rows go with it, and so do its hidden columns unless the file holds
+// them (SaveHiddenCells): shown, they would stand among the file's rows and
+// columns.  Cells that would land outside the grid are skipped.
 //
 //   grid->OnFileProgress = [](rtl::TObject*, int16_t p) { ... };
 //   gridio::TGridFiles files(*grid);
@@ -41,8 +43,7 @@ using TFileProgressEvent = std::function<void(rtl::TObject* sender, int16_t prog
 
 // The limits of the grid's text files (native file and stream, CSV, fixed
 // width, XML import).  A file beyond one raises ZEziDoroZezuz "Invalid grid
-// file: ..." before the grid changes (the lenient native file reader only
-// for its size and header; it skips a longer line or a larger width); only a damaged or hostile file comes
+// file: ..." before the grid changes; only a damaged or hostile file comes
 // near them, and each keeps such a file from freezing the program or taking
 // all its memory.
 // - a file holds at most 256 MB (checked before it is read);
@@ -55,8 +56,7 @@ using TFileProgressEvent = std::function<void(rtl::TObject* sender, int16_t prog
 //   in 32 bits).
 //
 // One rule holds for every limit: what a reader refuses, its writer refuses
-// first with the same message, before the file or stream is touched (the
-// lenient native file reader skips a width its writer refuses).  The
+// first with the same message, before the file or stream is touched.  The
 // exports no reader takes (the ASCII table, HTML) hold no size limit, and
 // their appends copy the earlier file piece by piece: an append never
 // refuses a file its writer made.  A cell's

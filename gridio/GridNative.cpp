@@ -246,10 +246,11 @@ public:
         while (Next(u)) {
             any = true;
             // A grid line beyond the limit is refused before more of it is
-            // held; data behind the grid is left unread from here on.
+            // held; data behind the grid is left unread from here on.  Each
+            // unit read is at least one byte of the line's UTF-8 text.
             if (++units > kMaxGridTextLineBytes + kMaxGridLineOverhead) {
                 if (FLine > 1 && !IsGridLine(line)) break;
-                CheckGridLineLimit(2 * units, FLine);
+                CheckGridLineLimit(units, FLine);
             }
             if (u == 13) {
                 FEnded = Next(u) && u == 10;
