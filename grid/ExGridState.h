@@ -418,6 +418,9 @@ public:
     // The real row of a row named by the undo history (UndoRowName), shown
     // or hidden; -1 once it is gone (ExGridUndoRows.cpp).
     int UndoRealRowOf(unsigned name);
+    // The undo history's name of real row realRow, shown or hidden (0: no
+    // such row): a record may name rows hidden when it is made.
+    unsigned UndoRealRowName(int realRow);
 
 protected:
     explicit TExGridState(rtl::TComponent* owner);

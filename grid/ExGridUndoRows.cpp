@@ -22,6 +22,19 @@ unsigned TExGridState::UndoRowName(int aRow)
     return key;
 }
 
+unsigned TExGridState::UndoRealRowName(int realRow)
+{
+    if (realRow < 0) return 0;
+    TGridItem* item = FGridItems->ItemOfRow(realRow);
+    if (!item) {
+        const int shown = FGridItems->Count() > 0 ? realRow - FGridItems->Locate(realRow) : realRow;
+        return shown < RowCount() ? UndoRowName(shown) : 0;
+    }
+    if (item->RowState().Key == 0) item->RowState().Key = ++FNextRowKey;
+    FRealRowOfKey[item->RowState().Key] = realRow;
+    return item->RowState().Key;
+}
+
 bool TExGridState::KeyedRowAt(unsigned key, int real, int& display) const
 {
     if (real < 0) return false;

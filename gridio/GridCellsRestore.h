@@ -55,7 +55,8 @@ private:
     // real spans, and the base's own text: the block holds shown spans
     // only, which leave out the hidden columns a merge covers, and no base
     // in a hidden column.  Its rows go by their undo names, its first and
-    // its last: it may reach past the kept rows.
+    // its last: it may reach past the kept rows, into rows hidden then
+    // (SpanY counts them, but not the rows hidden between the kept ones).
     struct TMerge {
         int Col;
         unsigned Row, LastRow;
@@ -98,6 +99,9 @@ private:
     // Whether the kept cells stand as when kept, the same columns shown.
     bool StandsAsKept(grid::TExStringGrid& g) const;
     TState Take(grid::TExStringGrid& g) const;
+    // The merge based at shown cell b (properties p), whole.
+    TMerge KeptMerge(grid::TExStringGrid& g, const gui::TPoint& b, const gridbase::TCellProperties& p,
+                     bool withLooks) const;
     // state.GapBlocks as the grid holds them now.
     void TakeGapBlocks(grid::TExStringGrid& g, TState& state) const;
     TPlace Place(gridbase::TBaseGrid& g) const;

@@ -231,6 +231,34 @@ std::shared_ptr<const gridbase::TCellProperties> LooksOf(const gridbase::TCellPr
     return looks;
 }
 
+// The real rows of the whole merge whose shown part, of real columns col ..
+// col + width - 1, lies on real rows top .. bottom: the widest record of it
+// that its hidden rows keep, inside the part or next to it above or below
+// (the part itself for a merge no hide cut).
+std::pair<int, int> WholeMergeRows(grid::TExStringGrid& g, int col, int width, int top, int bottom)
+{
+    int from = top, to = bottom;
+    while (from > 0 && g.IsHiddenRow(from - 1)) --from;
+    while (g.IsHiddenRow(to + 1)) ++to;
+    std::pair<int, int> whole{top, bottom};
+    const std::vector<int>& hidden = g.GridItems()->SortedIdx();
+    for (auto row = std::lower_bound(hidden.begin(), hidden.end(), from); row != hidden.end() && *row <= to; ++row)
+        if (const grid::TGridItem* item = g.GridItems()->ItemOfRow(*row))
+            for (const grid::TGridItem::TCutBlock& c : item->CutBlocks())
+                if (c.Col == col && c.Width == width && *row - c.Up <= whole.first && *row + c.Down >= whole.second)
+                    whole = {*row - c.Up, *row + c.Down};
+    return whole;
+}
+
+// The own text of the cell at real column col, real row row, shown or hidden.
+std::string RealRowText(grid::TExStringGrid& g, int col, int row)
+{
+    if (!g.IsHiddenRow(row)) return g.GetRawCellText(col, g.RealToDisplayRow(row));
+    const grid::TGridItem* item = g.GridItems()->ItemOfRow(row);
+    const rtl::TStringList* cells = item ? item->Items() : nullptr;
+    return cells && col < cells->Count() ? cells->Strings(col) : std::string();
+}
+
 } // namespace
 
 TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
@@ -332,6 +360,7 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
     // the operation goes on.
     state.TextsOnly =
         FCells.Right - FCells.Left > kMaxCellStreamCoord || FCells.Bottom - FCells.Top > kMaxCellStreamCoord;
+    std::vector<gui::TPoint> bases;  // of the merges taken
     for (int r = FCells.Top; r <= FCells.Bottom; ++r)
         for (size_t i = 0; i < FRealCols.size(); ++i) {
             state.OwnTexts.push_back(g.GetRawCellText(FRealCols[i], r));
@@ -339,17 +368,13 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
             if (!g.IsMergedCell(FRealCols[i], r)) continue;
             const gui::TPoint b = g.BaseCell(FRealCols[i], r);
             const gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
-            gridbase::TBaseGrid& base = g;
-            const unsigned name = base.UndoRowName(b.Y);
-            const bool known = std::any_of(state.Merges.begin(), state.Merges.end(),
-                                           [&](const TMerge& m) { return m.Col == b.X && m.Row == name; });
+            const bool known = std::find(bases.begin(), bases.end(), b) != bases.end();
             // A merge reaching past the kept rows too (one of a hidden
             // column, which the operation leaves alone): Replace splits
             // every merge over the kept cells.
             if (!p || known) continue;
-            state.Merges.push_back({b.X, name, base.UndoRowName(b.Y + std::max(p->CellSpanY(), 0)), p->CellSpanX(),
-                                    p->CellSpanY(), g.GetRawCellText(b.X, b.Y),
-                                    state.TextsOnly ? LooksOf(*p) : nullptr});
+            bases.push_back(b);
+            state.Merges.push_back(KeptMerge(g, b, *p, state.TextsOnly));
         }
     if (state.TextsOnly) return state;
     // The block is placed at a point: saved from its first cell, it has no
@@ -358,6 +383,28 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
     SaveRectToBinStream(g, FCells, block, true);
     state.Block = block.View();
     return state;
+}
+
+// A merge a hidden row cut is kept whole: the rows the hide cut off count in
+// (they show while the cells are written, and hide again after with the
+// merge's part), those hidden between the kept rows do not (they hide for
+// the write, and keep the merge themselves).
+TKeptCells::TMerge TKeptCells::KeptMerge(grid::TExStringGrid& g, const gui::TPoint& b,
+                                         const gridbase::TCellProperties& p, bool withLooks) const
+{
+    const int top = g.DisplayToRealRow(b.Y), bottom = g.DisplayToRealRow(b.Y + std::max(p.CellSpanY(), 0));
+    const auto [from, to] = WholeMergeRows(g, b.X, std::max(p.CellSpanX(), 0) + 1, top, bottom);
+    const int keptTop = g.UndoRealRowOf(FRowNames.front()), keptBottom = g.UndoRealRowOf(FRowNames.back());
+    std::vector<int> rows;
+    for (int r = from; r <= to; ++r)
+        if (!g.IsHiddenRow(r) || r < keptTop || r > keptBottom) rows.push_back(r);
+    return {b.X,
+            g.UndoRealRowName(rows.front()),
+            g.UndoRealRowName(rows.back()),
+            p.CellSpanX(),
+            static_cast<int>(rows.size()) - 1,
+            RealRowText(g, b.X, rows.front()),
+            withLooks ? LooksOf(p) : nullptr};
 }
 
 void TKeptCells::Undo(gridbase::TBaseGrid& base)
@@ -438,6 +485,8 @@ private:
     {
         if (std::any_of(at.Cols.begin(), at.Cols.end(), [](int c) { return c < 0; })) return false;
         if (!HiddenRows(kept, at)) return false;
+        HiddenMergeRows(kept, kept.FBefore);
+        if (kept.FAfter) HiddenMergeRows(kept, *kept.FAfter);
         for (size_t i = 0; i < at.Cols.size(); ++i)
             if (FGrid.IsHiddenColumn(at.Cols[i]) == kept.FInBlock[i])
                 (kept.FInBlock[i] ? FCols : FShownCols).push_back(at.Cols[i]);
@@ -450,6 +499,19 @@ private:
     {
         for (const auto& [step, blocks] : state.GapBlocks)
             if (grid::TGridItem* item = FGrid.GridItems()->ItemOfRow(FGapFirst + step)) item->CutBlocks() = blocks;
+    }
+    // The rows of the kept merges beyond the kept rows hidden now show for
+    // the write, which makes each merge whole, and hide again after it.
+    void HiddenMergeRows(const TKeptCells& kept, const TState& state)
+    {
+        const int top = FGrid.UndoRealRowOf(kept.FRowNames.front());
+        const int bottom = FGrid.UndoRealRowOf(kept.FRowNames.back());
+        for (const TMerge& m : state.Merges)
+            for (int r = FGrid.UndoRealRowOf(m.Row), to = FGrid.UndoRealRowOf(m.LastRow); r >= 0 && r <= to; ++r) {
+                if ((r >= top && r <= bottom) || !FGrid.IsHiddenRow(r)) continue;
+                const unsigned name = FGrid.UndoRealRowName(r);
+                if (std::find(FRowNames.begin(), FRowNames.end(), name) == FRowNames.end()) FRowNames.push_back(name);
+            }
     }
     // Every row between two kept ones was hidden when kept: it hides again
     // for the write, which sees the rows as the operation did.

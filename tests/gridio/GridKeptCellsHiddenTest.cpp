@@ -6,6 +6,7 @@
 // columns while the looks are put back never sends them over other cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -29,17 +30,6 @@ std::string ShownAllShot(TExStringGrid& g)
     g.UnHideRowsAll();
     g.UnHideColumnsAll();
     return RealColumnsShot(g);
-}
-
-// The texts the cells show, row by row.
-std::string Texts(TExStringGrid& g)
-{
-    std::string all;
-    for (int r = 0; r < g.RowCount(); ++r) {
-        for (int c = 0; c < g.ColCount(); ++c) all += "|" + g.Cells(c, r);
-        all += "\n";
-    }
-    return all;
 }
 
 // Looks in and around the blocks the operations take (columns 1..4, rows
@@ -661,24 +651,32 @@ std::string ShownAllTexts(TExStringGrid& g)
     return s;
 }
 
-// A cell-format cut or paste of the block while up to two of its rows are
-// hidden, then up to two of its rows and columns (others, the same, or
-// none) hidden too before Undo: once all is shown, Undo gives the grid
-// exactly as before the operation (texts, merges, check boxes, colours).
-// The same hidden again before Redo (the rows hidden at the operation now
-// shown): Redo gives it exactly as after the operation, or, where such a
-// row falls back to the texts, at least the operation's texts, never the
-// texts it removed.
+// A cell-format cut or paste of the block while up to two of its rows, or
+// of the rows just above and below it inside the merges over its edges,
+// are hidden, then up to two of those rows and its columns (others, the
+// same, or none) hidden too before Undo: once all is shown, Undo gives the
+// grid exactly as before the operation (texts, merges, check boxes,
+// colours).  The same hidden again before Redo (the rows hidden at the
+// operation now shown): Redo gives it exactly as after the operation, or,
+// where such a row falls back to the texts, at least the operation's
+// texts, never the texts it removed.  Where the operation hid no row
+// inside the block, Undo again, all shown, gives it exactly as before.
 TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumnsBeforeUndoAndRedo)
 {
-    const std::vector<int> blockRows{3, 4, 5, 6, 7}, blockCols{1, 2, 3};
-    const auto atOperation = SmallSubsets(5), beforeStep = SmallSubsets(8);
+    // The block's real rows 3..7, then row 2 of the merge over its top edge
+    // and row 8 of the one over its bottom edge.
+    const std::vector<int> blockRows{3, 4, 5, 6, 7, 2, 8}, blockCols{1, 2, 3};
+    const int rowCount = static_cast<int>(blockRows.size());
+    const auto atOperation = SmallSubsets(rowCount), beforeStep = SmallSubsets(rowCount + 3);
     for (const bool cut : {true, false})
         for (const auto& opHide : atOperation)
             for (const auto& stepHide : beforeStep) {
                 std::vector<int> opRows, stepRows, stepCols;
                 for (int i : opHide) opRows.push_back(blockRows[i]);
-                for (int i : stepHide) (i < 5 ? stepRows : stepCols).push_back(i < 5 ? blockRows[i] : blockCols[i - 5]);
+                for (int i : stepHide)
+                    (i < rowCount ? stepRows : stepCols).push_back(i < rowCount ? blockRows[i] : blockCols[i - rowCount]);
+                // The block starts at real row 3 unless that row is hidden.
+                const int top = 3 - static_cast<int>(std::count(opRows.begin(), opRows.end(), 2));
                 std::string trace = cut ? "cut" : "paste";
                 for (int r : opRows) trace += ", row " + std::to_string(r) + " hidden at it";
                 for (int r : stepRows) trace += ", row " + std::to_string(r) + " hidden before Undo and Redo";
@@ -692,7 +690,7 @@ TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumns
                         clip.CopySelectionToClipboard();
                     }
                     Hide(g, opRows, {});
-                    g.SetSelection({1, 3, cut ? 3 : 1, cut ? 7 : 3});
+                    g.SetSelection({1, top, cut ? 3 : 1, cut ? top + 4 : top});
                     if (cut) clip.CutSelectionToClipboard();
                     else clip.PasteSelectionFromClipboard();
                 };
@@ -710,30 +708,42 @@ TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumns
                 Hide(*g, stepRows, stepCols);
                 g->UndoRedo()->Redo();
                 const std::string redone = ShownAllShot(*g);
-                if (opRows.empty()) EXPECT_EQ(after, redone) << "Redo";
-                else if (redone != after) EXPECT_EQ(afterTexts, ShownAllTexts(*g)) << "Redo, texts only";
+                if (opRows.empty()) {
+                    EXPECT_EQ(after, redone) << "Redo";
+                } else if (redone != after) {
+                    EXPECT_EQ(afterTexts, ShownAllTexts(*g)) << "Redo, texts only";
+                }
+                const bool besideOnly = std::all_of(opRows.begin(), opRows.end(), [](int r) { return r == 2 || r == 8; });
+                if (besideOnly && redone == after) {
+                    g->UndoRedo()->Undo();
+                    EXPECT_EQ(before, ShownAllShot(*g)) << "Undo again, all shown";
+                }
                 delete g;
             }
 }
 
-// A cell-format paste over the shown part of a merge whose top row was
-// hidden (inside the pasted rows or just above them): Redo with every row
-// shown puts the pasted texts into the cells they went to, never into the
-// whole merge's base on the hidden row, and gives the grid after the paste
-// exactly; Undo there gives the grid before.
+// A cell-format paste over the shown part of a merge one of whose rows was
+// hidden (inside the pasted rows, or just above or below the rows the
+// paste keeps): Redo with every row shown puts the pasted texts into the
+// cells they went to, never into the whole merge's base on the hidden row,
+// and gives the grid after the paste exactly; Undo there gives the grid
+// before, the merge whole.
 TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoItsBase)
 {
     const struct {
         const char* Name;
-        gui::TRect Merge;  // real columns and rows
+        std::vector<gui::TRect> Merges;  // real columns and rows
         std::vector<int> Hidden;
         gui::TGridRect Copied;  // shown columns and rows, at the paste
         gui::TPoint At;
     } cases[] = {
         // pasted on shown rows 7..8 (real 7, 9): the merge's top row lies between them
-        {"the merge's top row hidden inside the pasted rows", {1, 8, 2, 10}, {8}, {4, 1, 6, 2}, {2, 7}},
+        {"the merge's top row hidden inside the pasted rows", {{1, 8, 2, 10}}, {8}, {4, 1, 6, 2}, {2, 7}},
         // pasted on shown rows 8..9 (real 10, 11) of a merge left on real rows 9..10
-        {"the merge's top row hidden above the pasted rows", {1, 8, 3, 10}, {5, 8}, {5, 7, 6, 8}, {2, 8}},
+        {"the merge's top row hidden above the pasted rows", {{1, 8, 3, 10}}, {5, 8}, {5, 7, 6, 8}, {2, 8}},
+        // the rows kept reach down to real row 7 (the taller merge at 5,3
+        // widens them), the lower merge left on real rows 6..7
+        {"the merge's bottom row hidden below the kept rows", {{5, 3, 6, 6}, {1, 6, 3, 8}}, {8}, {1, 7, 3, 9}, {3, 2}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -747,7 +757,7 @@ TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoI
             g->Navigation()->SetAllowClipboardAlways(true);
             g->Navigation()->SetAllowClipboardColGrow(false);
             g->Navigation()->SetAllowClipboardRowGrow(false);
-            g->MergeCells(k.Merge.Left, k.Merge.Top, k.Merge.Right - k.Merge.Left + 1, k.Merge.Bottom - k.Merge.Top + 1);
+            for (const gui::TRect& m : k.Merges) g->MergeCells(m.Left, m.Top, m.Right - m.Left + 1, m.Bottom - m.Top + 1);
             g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
             g->HideRowSet(k.Hidden);
             if (!paste) return g;
@@ -764,13 +774,6 @@ TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoI
             delete ref;
             return all;
         };
-        const auto texts = [&](bool paste) {
-            TExStringGrid* ref = made(paste);
-            ref->UnHideRowsAll();
-            const std::string all = Texts(*ref);
-            delete ref;
-            return all;
-        };
         const std::string before = shot(false), after = shot(true);
         ASSERT_NE(before, after);
         TExStringGrid* g = made(true);
@@ -778,11 +781,8 @@ TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoI
         EXPECT_EQ(before, ShownAllShot(*g));
         g->UndoRedo()->Redo();
         EXPECT_EQ(after, ShownAllShot(*g));
-        // Undo again, all shown: the texts before.  (A merge reaching past
-        // the pasted rows into one hidden at the paste comes back as the
-        // paste saw it, cut.)
         g->UndoRedo()->Undo();
-        EXPECT_EQ(texts(false), Texts(*g));
+        EXPECT_EQ(before, ShownAllShot(*g)) << "Undo again";
         delete g;
     }
 }
