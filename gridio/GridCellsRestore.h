@@ -35,9 +35,9 @@ namespace gridio {
 // looks a merge gave a cell that had none.  A handler that moves the kept
 // cells while they are written has them written again where they stand
 // then.  A rectangle of more rows or columns than a cell stream holds keeps
-// its texts and merges only: the looks stay as they stand.  Only the kept
-// cells are ever freed or written; a cut's Redo frees only those of the
-// columns it took.
+// its texts, merges and check boxes only: the looks stay as they stand.
+// Only the kept cells are ever freed or written; a cut's Redo frees only
+// those of the columns it took.
 class TKeptCells : public gridbase::TUndoRestore, public std::enable_shared_from_this<TKeptCells> {
 public:
     TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes);
@@ -66,6 +66,13 @@ private:
         // otherwise: the stream holds them).
         std::shared_ptr<const gridbase::TCellProperties> Looks;
     };
+    // A kept cell's check box (its kind, state and placement), in a state
+    // kept without a cell stream: Cell counts as OwnTexts does.  A data
+    // check box's state is its text, which OwnTexts holds.
+    struct TBox {
+        size_t Cell;
+        std::shared_ptr<const grid::TCellGraphic> Box;
+    };
     struct TState {
         std::vector<std::string> OwnTexts;
         // By cell, as OwnTexts: a cell of a column hidden when kept that
@@ -74,6 +81,8 @@ private:
         std::string Block;
         std::vector<TMerge> Merges;
         bool TextsOnly = false;  // no block: too large for a cell stream
+        // With TextsOnly, by cell: those of the kept cells that hold a check box.
+        std::vector<TBox> Boxes;
         // Per row hidden between the kept rows (by its distance below the
         // first kept row): the merges its hide cut, which showing it makes
         // again.  A write that hides the row again gives it them back.
@@ -122,6 +131,9 @@ private:
     void MergeAsKept(grid::TExStringGrid& g, const TState& state) const;
     // The looks a texts-only state kept put back on the bases of its merges.
     void PutMergeLooks(grid::TExStringGrid& g, const TState& state) const;
+    // Each kept cell of a texts-only state given the check box it held, and
+    // one that held none its check box taken.
+    void PutBoxes(grid::TExStringGrid& g, const TState& state, const TPlace& at) const;
     // The merges before the operation that lie beside the block (a hidden
     // column's crossing its rows), merged again where they were split.
     void MergeBesideBlock(grid::TExStringGrid& g, const TPlace& at) const;

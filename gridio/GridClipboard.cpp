@@ -259,6 +259,41 @@ std::string RealRowText(grid::TExStringGrid& g, int col, int row)
     return cells && col < cells->Count() ? cells->Strings(col) : std::string();
 }
 
+// The check box a cell's own properties hold (none for the shared row
+// check box, or any other kind of graphic).
+grid::TCellGraphic* HeldCheckBox(grid::TExStringGrid& g, int realCol, int row)
+{
+    const gridbase::TCellProperties* p = g.FindCellProperties(realCol, row);
+    auto* box = p ? dynamic_cast<grid::TCellGraphic*>(p->GraphicObject()) : nullptr;
+    if (!box) return nullptr;
+    const grid::TCellType t = box->CellType();
+    return t == grid::TCellType::ctCheckBox || t == grid::TCellType::ctDataCheckBox ||
+                   t == grid::TCellType::ctVirtCheckBox
+               ? box
+               : nullptr;
+}
+
+// A copy of a check box that belongs to no cell.
+std::shared_ptr<const grid::TCellGraphic> BoxOf(const grid::TCellGraphic& box)
+{
+    auto kept = std::make_shared<grid::TCellGraphic>();
+    kept->Assign(&box);
+    return kept;
+}
+
+// The cell given the kept check box (none: its check box taken); another
+// kind of graphic it holds stays unless a box is to replace it.
+void PutBox(grid::TExStringGrid& g, int realCol, int row, const grid::TCellGraphic* kept)
+{
+    grid::TCellGraphic* box = HeldCheckBox(g, realCol, row);
+    if (!kept && !box) return;
+    if (kept && !box) box = g.CreateCellGraphic(realCol, row);
+    if (kept && !box) return;  // none made: a handler told of it freed the grid or moved its rows
+    if (kept) box->Assign(kept);
+    else g.RemoveCellGraphic(realCol, row);
+    g.RepaintCell(g.RealToDisplayCol(realCol), row);
+}
+
 } // namespace
 
 TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
@@ -355,9 +390,9 @@ std::shared_ptr<gridbase::TUndoRestore> TKeptCells::KeepAfter(grid::TExStringGri
 TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
 {
     TState state;
-    // More rows or columns than a cell stream holds: texts and merges, and
-    // the looks of the merges' bases, as the copy then takes texts only, and
-    // the operation goes on.
+    // More rows or columns than a cell stream holds: texts and merges, the
+    // looks of the merges' bases and the cells' check boxes, as the copy
+    // then takes texts only, and the operation goes on.
     state.TextsOnly =
         FCells.Right - FCells.Left > kMaxCellStreamCoord || FCells.Bottom - FCells.Top > kMaxCellStreamCoord;
     std::vector<gui::TPoint> bases;  // of the merges taken
@@ -365,6 +400,8 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
         for (size_t i = 0; i < FRealCols.size(); ++i) {
             state.OwnTexts.push_back(g.GetRawCellText(FRealCols[i], r));
             state.Bare.push_back(!FInBlock[i] && !g.FindCellProperties(FRealCols[i], r));
+            if (const grid::TCellGraphic* box = state.TextsOnly ? HeldCheckBox(g, FRealCols[i], r) : nullptr)
+                state.Boxes.push_back({state.OwnTexts.size() - 1, BoxOf(*box)});
             if (!g.IsMergedCell(FRealCols[i], r)) continue;
             const gui::TPoint b = g.BaseCell(FRealCols[i], r);
             const gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
@@ -710,7 +747,8 @@ void TKeptCells::PutOwnTexts(gridbase::TBaseGrid& base, const TState& state, con
 }
 
 // The looks stay as they stand: the kept merges are made again over the
-// ones the cells are in now, and each cell takes its own text back.
+// ones the cells are in now, and each cell takes its own text and check box
+// back.
 void TKeptCells::PutTextsAndMerges(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
@@ -720,6 +758,20 @@ void TKeptCells::PutTextsAndMerges(gridbase::TBaseGrid& base, const TState& stat
     if (!alive.Gone()) MergeAsKept(*g, state);
     if (!alive.Gone()) PutMergeLooks(*g, state);
     if (!alive.Gone()) PutOwnTexts(base, state, at);
+    if (!alive.Gone()) PutBoxes(*g, state, at);
+}
+
+void TKeptCells::PutBoxes(grid::TExStringGrid& g, const TState& state, const TPlace& at) const
+{
+    const rtl::TFreeWatch alive(&g);
+    const size_t cols = at.Cols.size();
+    auto kept = state.Boxes.begin();
+    for (size_t j = 0; j < at.Rows.size() && !alive.Gone(); ++j)
+        for (size_t i = 0; i < cols && !alive.Gone(); ++i) {
+            const size_t cell = j * cols + i;
+            const bool held = kept != state.Boxes.end() && kept->Cell == cell;
+            PutBox(g, at.Cols[i], at.Rows[j], held ? (kept++)->Box.get() : nullptr);
+        }
 }
 
 // Each base takes its kept looks over the merge just made: its spans, base

@@ -327,19 +327,33 @@ TEST_F(ClipFixture, CellsFarDownALargeGridAreCopiedCutPastedAndUndoneInTheCellFo
     G->SetUndoRedo(nullptr);
 }
 
-// A cell-format cut, or a one-cell paste onto a merge, whose kept cells
-// are more rows than a cell stream holds works as it does without a
-// history: the history keeps their texts and merges, and the looks of the
-// merges' bases, and Undo and Redo give them back.  A small cut across a
+// A cell-format cut, or a paste, whose kept cells are more rows than a
+// cell stream holds works as it does without a history: the history keeps
+// their texts and merges, the looks of the merges' bases and the cells'
+// check boxes, and Undo and Redo give them back.  A small cut across a
 // merge one row taller than a stream holds takes the whole merge.
 TEST_F(ClipFixture, ACutOrPasteOverMoreRowsThanACellStreamHoldsWorksWithAHistoryAndIsUndone)
 {
     const int tall = gridio::kMaxCellStreamCoord + 10;
-    const auto sample = [this, tall] {
+    // Check boxes of column 1: a plain checked and unchecked one, and a
+    // data check box, whose state is its text.
+    const int boxRows[] = {2, tall - 1, 4};
+    const auto addBoxes = [this, &boxRows] {
+        G->AddCheckBox(1, boxRows[0], true, false);
+        G->AddCheckBox(1, boxRows[1], false, false);
+        G->AddCheckBox(1, boxRows[2], true, true);
+    };
+    const auto sample = [this, tall, &boxRows] {
         const gridbase::TCellProperties* base = G->FindCellProperties(1, 1);
+        std::string boxes;
+        for (int r : boxRows) {
+            bool checked = false;
+            boxes += "|" + std::to_string(static_cast<int>(G->GetCellType(1, r))) + ":" +
+                     std::to_string(G->GetCheckBoxState(1, r, checked) && checked);
+        }
         return G->Cells(1, 1) + "|" + G->Cells(1, tall / 2) + "|" + G->Cells(1, tall) + "|" + G->Cells(2, 3) + "|" +
                std::to_string(G->IsMergedCell(1, tall)) + "|" + std::to_string(G->IsMergedCell(2, 2)) + "|" +
-               (base ? std::to_string(base->BrushColor()) : "-");
+               (base ? std::to_string(base->BrushColor()) : "-") + boxes;
     };
     const struct {
         const char* Name;
@@ -350,10 +364,25 @@ TEST_F(ClipFixture, ACutOrPasteOverMoreRowsThanACellStreamHoldsWorksWithAHistory
              G->SetCells(1, 1, "top");
              G->SetCells(1, tall / 2, "middle");
              G->SetCells(1, tall, "bottom");
+             addBoxes();
          },
          [&] {
              G->SetSelection({1, 1, 1, tall});
              Clip().CutSelectionToClipboard();
+         }},
+        {"a paste of column 3 onto check boxes, flipping them",
+         [&] {
+             G->SetCells(3, 1, "top");
+             G->SetCells(3, boxRows[0], G->CheckFalse());
+             G->SetCells(3, boxRows[1], G->CheckTrue());
+             G->SetCells(3, boxRows[2], G->CheckFalse());
+             addBoxes();
+             G->SetSelection({3, 1, 3, tall});
+             Clip().CopySelectionToClipboard();
+         },
+         [&] {
+             int lines = 0, fields = 0;
+             Clip().PasteClipboardAtCell(1, 1, lines, fields);
          }},
         {"a one-cell paste onto a merge",
          [&] {
