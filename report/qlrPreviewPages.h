@@ -131,8 +131,8 @@ public:
     // and ModifyPage change the pages a running prepare, print or export
     // writes into or walks: called then (from a handler, a timer or a click
     // let through by the run's pump) they are refused and change nothing;
-    // so are ClearForRun and ClearFirstPassPages, unless the prepare calls
-    // them itself (TRunClearing).
+    // so are the run-side calls below (ClearForRun to UpdatePageDimensions),
+    // unless the running prepare makes them itself (TRunOwnCall).
     // The refusal joins the report's Errors, where a silent caller finds it,
     // and goes to its error display (TqlrReport::TellRefusal); LoadFromFile
     // then returns false.
@@ -238,6 +238,9 @@ public:
     // report runs an operation; what: the change refused ("cleared",
     // "loaded", ...).
     bool RefusedWhileRunning(const char* what) const;
+    // The same for a run-side call, unless the running prepare makes it
+    // (TRunOwnCall).
+    bool RefusedUnlessRunOwn(const char* what = "changed") const;
 
 private:
     friend class TqlrOutline;
