@@ -31,6 +31,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -285,6 +286,18 @@ private:
     // them may be touched after.
     bool ClickObject(int index, const THeldPage& page, TqlrView* view, gui::TMouseButton button,
                      const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick);
+    // The button, the keys held and whether it was a double click.
+    struct TViewClick {
+        gui::TMouseButton Button;
+        rtl::Set<gui::TShiftStateItem, 8> Shift;
+        bool DbClick;
+    };
+    // The mouse over view (ObjectOver): its cursor and messages, then the
+    // mouse-over handler or, when clicked, the link followed and the click.
+    // False when the pages went with the report (stays() false) or the
+    // click's handler gave it other pages: nothing of them may be touched.
+    bool PointAtView(int index, const THeldPage& held, TqlrView* view, bool clicked, const TViewClick& how,
+                     int& cursor, const std::function<bool()>& stays);
     // The cursor, the link's and the hint's messages of the view under the
     // mouse (ObjectOver); the messages' handler may free what it shows.
     void ShowOverView(TqlrView* view, int& cursor);
