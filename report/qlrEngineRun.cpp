@@ -279,7 +279,6 @@ bool TqlrEngine::Run()
             TotalPages = Pages() ? Pages()->GetCount() : 0;
             if (Pages()) {
                 Pages()->CurPage = Pages()->GetCount() - 1;
-                const TqlrCustomPreviewPages::TRunClearing own(Pages());
                 Pages()->ClearFirstPassPages();
             }
             FAggregates->ClearValues();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Lists.h"
@@ -248,10 +249,11 @@ public:
     // Width and height in pixels; (0, 0) out of range.
     virtual gui::TPoint GetPageSize(int /*index*/) { return {0, 0}; }
     virtual void Clear() = 0;
-    // The clearing the running prepare does itself.  Called by anyone else
-    // while the report prepares, prints or exports, ClearForRun and
-    // ClearFirstPassPages are refused as Clear is (TRunClearing lets the
-    // prepare's own calls through).
+    // The run-side calls: the running prepare writes the pages through them.
+    // Called by anyone else while the report prepares, prints or exports
+    // (a handler during an export, a timer or a click let through by the
+    // run's pump), they are refused as Clear is: only calls within a
+    // TRunOwnCall (the engine's run, the prepare's clearing) go through.
     virtual void ClearForRun() { Clear(); }
     virtual void Initialize() {}
     virtual void AddObject(TqlrComponent* /*obj*/) {}
@@ -292,34 +294,37 @@ public:
     virtual bool Print() { return false; }
     virtual bool Export(TqlrCustomExportFilter* /*filter*/) { return false; }
 
-    // Marks, for its scope, the pages' clearing as the running prepare's
-    // own (ClearForRun, ClearFirstPassPages): let through while it runs.
-    class TRunClearing {
+    // Marks, for its scope, the calls on the pages as the running prepare's
+    // own (own = true: let through while it runs) or as others' (own =
+    // false: the messages the run serves).  The outer mark comes back when
+    // the scope ends.
+    class TRunOwnCall {
     public:
-        explicit TRunClearing(TqlrCustomPreviewPages* pages) : FPages(pages)
+        explicit TRunOwnCall(TqlrCustomPreviewPages* pages, bool own = true) : FPages(pages)
         {
-            if (FPages) FPages->FRunClearing = true;
+            if (FPages) FOuter = std::exchange(FPages->FRunOwnCall, own);
         }
-        ~TRunClearing()
+        ~TRunOwnCall()
         {
-            if (FPages) FPages->FRunClearing = false;
+            if (FPages) FPages->FRunOwnCall = FOuter;
         }
-        TRunClearing(const TRunClearing&) = delete;
-        TRunClearing& operator=(const TRunClearing&) = delete;
+        TRunOwnCall(const TRunOwnCall&) = delete;
+        TRunOwnCall& operator=(const TRunOwnCall&) = delete;
 
     private:
         TqlrCustomPreviewPages* FPages;
+        bool FOuter = false;
     };
 
 protected:
     // The concrete store makes its own outline.
     void SetOutline(std::unique_ptr<TqlrCustomOutline> outline) { FOutline = std::move(outline); }
-    // True within a TRunClearing: the clearing is the running prepare's.
-    bool RunClearing() const { return FRunClearing; }
+    // True within a TRunOwnCall: the call is the running prepare's.
+    bool RunOwnCall() const { return FRunOwnCall; }
 
 private:
     TqlrReport* FReport;
-    bool FRunClearing = false;
+    bool FRunOwnCall = false;
     TqlrCustomEngine* FEngine = nullptr;
     std::unique_ptr<TqlrCustomOutline> FOutline;
 };

@@ -386,6 +386,11 @@ bool TqlrPreviewPages::RefusedWhileRunning(const char* what) const
     return true;
 }
 
+bool TqlrPreviewPages::RefusedUnlessRunOwn(const char* what) const
+{
+    return !RunOwnCall() && RefusedWhileRunning(what);
+}
+
 void TqlrPreviewPages::Clear()
 {
     if (RefusedWhileRunning("cleared")) return;
@@ -394,7 +399,7 @@ void TqlrPreviewPages::Clear()
 
 void TqlrPreviewPages::ClearForRun()
 {
-    if (!RunClearing() && RefusedWhileRunning("cleared")) return;
+    if (RefusedUnlessRunOwn("cleared")) return;
     ClearStore();
 }
 
@@ -430,6 +435,7 @@ void TqlrPreviewPages::ClearStore()
 
 void TqlrPreviewPages::Initialize()
 {
+    if (RefusedUnlessRunOwn()) return;
     if (TqlrReport* r = Report()) {
         FPictureCache.SetUseFileCache(r->PreviewOptions()->PictureCacheInFile);
         FPictureCache.SetTempDir(r->EngineOptions()->TempDir);
@@ -441,6 +447,7 @@ void TqlrPreviewPages::Initialize()
 
 void TqlrPreviewPages::Finish()
 {
+    if (RefusedUnlessRunOwn()) return;
     DropPageCache();
     for (auto& page : FSourcePages) page->SetOriginalComponent(nullptr);
     if (TqlrReport* r = Report()) r->InternalOnProgressStop(TqlrProgressType::ptRunning);
@@ -557,6 +564,7 @@ int TqlrPreviewPages::SourcePageIndexOf(TqlrXMLItem* pageItem) const
 
 void TqlrPreviewPages::AddPage(TqlrReportPage* page)
 {
+    if (RefusedUnlessRunOwn()) return;
     CheckPageRoom(CurPage);
     TqlrReport* report = Report();
     if (report && report->EngineOptions()->UseFileCache &&
@@ -635,6 +643,7 @@ void TqlrPreviewPages::DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem)
 
 void TqlrPreviewPages::AddObject(TqlrComponent* obj)
 {
+    if (RefusedUnlessRunOwn()) return;
     TqlrXMLItem* page = CurPageItem();
     if (!page || !obj) return;
     {
@@ -696,6 +705,7 @@ TqlrComponent* CopyComponent(TqlrComponent* c, TqlrComponent* parent)
 
 void TqlrPreviewPages::AddSourcePage(TqlrReportPage* page)
 {
+    if (RefusedUnlessRunOwn()) return;
     if (!page) return;
     auto* created = dynamic_cast<TqlrReportPage*>(page->ClassType()->Create(nullptr));
     if (!created) return;
@@ -742,6 +752,7 @@ std::vector<std::string> TqlrPreviewPages::NamesOnSourcePage(const std::vector<T
 
 void TqlrPreviewPages::AddToSourcePage(TqlrComponent* obj)
 {
+    if (RefusedUnlessRunOwn()) return;
     if (!obj || FSourcePages.empty()) return;
     TqlrReportPage* page = FSourcePages.back().get();
     auto* copy = dynamic_cast<TqlrComponent*>(obj->ClassType()->Create(page));
@@ -773,6 +784,7 @@ std::string TqlrPreviewPages::FreeSourceName(TqlrReportPage* page, const std::st
 
 void TqlrPreviewPages::AddPicture(TqlrPictureView* picture)
 {
+    if (RefusedUnlessRunOwn()) return;
     FPictureCache.AddPicture(picture);
 }
 
@@ -813,6 +825,7 @@ long double TqlrPreviewPages::GetLastY(long double columnPosition)
 
 void TqlrPreviewPages::CutObjects(int position)
 {
+    if (RefusedUnlessRunOwn()) return;
     TqlrXMLItem* page = CurPageItem();
     if (!page) return;
     TqlrXMLItem* cutted = Root()->FindItem("cutted");
@@ -821,6 +834,7 @@ void TqlrPreviewPages::CutObjects(int position)
 
 void TqlrPreviewPages::PasteObjects(long double x, long double y)
 {
+    if (RefusedUnlessRunOwn()) return;
     TqlrXMLItem* cutted = ChildNamed(Root(), "cutted");
     if (!cutted) return;
     TqlrXMLItem* page = CurPageItem();
@@ -840,6 +854,7 @@ void TqlrPreviewPages::PasteObjects(long double x, long double y)
 
 void TqlrPreviewPages::UpdatePageDimensions(TqlrReportPage* page, long double width, long double height)
 {
+    if (RefusedUnlessRunOwn()) return;
     if (FSourcePages.empty()) return;
     int i = SourcePageIndexOf(page);
     TqlrReportPage* source = FSourcePages[static_cast<std::size_t>(i < 0 ? FSourcePages.size() - 1 : i)].get();
@@ -858,6 +873,7 @@ void TqlrPreviewPages::UpdatePageDimensions(TqlrReportPage* page, long double wi
 
 void TqlrPreviewPages::BeginPass()
 {
+    if (RefusedUnlessRunOwn()) return;
     FirstPageIndex = GetCount() - 1;
     if (FirstPageIndex >= 0) {
         FirstObjectIndex = FPagesItem->Items(FirstPageIndex)->Count();
@@ -868,7 +884,7 @@ void TqlrPreviewPages::BeginPass()
 
 void TqlrPreviewPages::ClearFirstPassPages()
 {
-    if (!RunClearing() && RefusedWhileRunning("cleared")) return;
+    if (RefusedUnlessRunOwn("cleared")) return;
     if (FirstPageIndex == -1) {
         for (int i = 0; i < Root()->Count(); ++i) {
             TqlrXMLItem* part = Root()->Items(i);
@@ -910,6 +926,7 @@ TqlrXMLItem* TqlrPreviewPages::LogicalEntry(int pageIndex)
 
 void TqlrPreviewPages::IncLogicalPageNumber()
 {
+    if (RefusedUnlessRunOwn()) return;
     if (InFinalPassOfTwo(Engine())) return;
     ++LogicalPageN;
     TqlrXMLItem* entry = Root()->FindItem("logicalpagenumbers")->Add();
@@ -919,6 +936,7 @@ void TqlrPreviewPages::IncLogicalPageNumber()
 
 void TqlrPreviewPages::ResetLogicalPageNumber()
 {
+    if (RefusedUnlessRunOwn()) return;
     if (InFinalPassOfTwo(Engine())) return;
     for (int i = CurPage; i > FirstPageIndex; --i) {
         TqlrXMLItem* entry = LogicalEntry(i);
@@ -945,6 +963,7 @@ int TqlrPreviewPages::GetLogicalTotalPages()
 
 void TqlrPreviewPages::AddAnchor(const std::string& text)
 {
+    if (RefusedUnlessRunOwn()) return;
     TqlrXMLItem* item = Root()->FindItem("anchors")->Add();
     item->SetName("item");
     item->SetProp("text", text);
@@ -974,6 +993,7 @@ int TqlrPreviewPages::GetAnchorCurPosition()
 
 void TqlrPreviewPages::ShiftAnchors(int from, int newTop)
 {
+    if (RefusedUnlessRunOwn()) return;
     TqlrXMLItem* anchors = Root()->FindItem("anchors");
     if (from + 1 < 0 || from + 1 >= anchors->Count()) return;
     const int t0 = PropInt(anchors->Items(from + 1), "top", 0);

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -131,8 +132,8 @@ public:
     // and ModifyPage change the pages a running prepare, print or export
     // writes into or walks: called then (from a handler, a timer or a click
     // let through by the run's pump) they are refused and change nothing;
-    // so are ClearForRun and ClearFirstPassPages, unless the prepare calls
-    // them itself (TRunClearing).
+    // so are the run-side calls below (ClearForRun to UpdatePageDimensions),
+    // unless the running prepare makes them itself (TRunOwnCall).
     // The refusal joins the report's Errors, where a silent caller finds it,
     // and goes to its error display (TqlrReport::TellRefusal); LoadFromFile
     // then returns false.
@@ -238,6 +239,9 @@ public:
     // report runs an operation; what: the change refused ("cleared",
     // "loaded", ...).
     bool RefusedWhileRunning(const char* what) const;
+    // The same for a run-side call, unless the running prepare makes it
+    // (TRunOwnCall).
+    bool RefusedUnlessRunOwn(const char* what = "changed") const;
 
 private:
     friend class TqlrOutline;
@@ -282,6 +286,18 @@ private:
     // them may be touched after.
     bool ClickObject(int index, const THeldPage& page, TqlrView* view, gui::TMouseButton button,
                      const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick);
+    // The button, the keys held and whether it was a double click.
+    struct TViewClick {
+        gui::TMouseButton Button;
+        rtl::Set<gui::TShiftStateItem, 8> Shift;
+        bool DbClick;
+    };
+    // The mouse over view (ObjectOver): its cursor and messages, then the
+    // mouse-over handler or, when clicked, the link followed and the click.
+    // False when the pages went with the report (stays() false) or the
+    // click's handler gave it other pages: nothing of them may be touched.
+    bool PointAtView(int index, const THeldPage& held, TqlrView* view, bool clicked, const TViewClick& how,
+                     int& cursor, const std::function<bool()>& stays);
     // The cursor, the link's and the hint's messages of the view under the
     // mouse (ObjectOver); the messages' handler may free what it shows.
     void ShowOverView(TqlrView* view, int& cursor);

@@ -159,6 +159,27 @@ void TqlrPreviewPages::ShowOverView(TqlrView* view, int& cursor)
     }
 }
 
+namespace {
+
+// The object's rectangle on the screen: scaled, then moved by the page's
+// top-left margin (ox, oy) on the screen.
+gui::TRect ScreenRect(TqlrComponent* c, long double scale, long double ox, long double oy)
+{
+    gui::TRect r(Round(c->AbsLeft() * scale), Round(c->AbsTop() * scale), Round((c->AbsLeft() + c->Width()) * scale),
+                 Round((c->AbsTop() + c->Height()) * scale));
+    gui::OffsetRect(r, Round(ox), Round(oy));
+    return r;
+}
+
+// A view the mouse is not over takes back the report's hint it showed.
+void HideReportHint(TqlrView* view, TqlrReport* report)
+{
+    TqlrCustomPreview* preview = report->Preview();
+    if (view->ShowHint() && preview && preview->UseReportHints) preview->SetShowHint(false);
+}
+
+} // namespace
+
 void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton button,
                                   const rtl::Set<gui::TShiftStateItem, 8>& shift, long double scale, int offsetX,
                                   int offsetY, bool click, int& cursor, bool dbClick)
@@ -170,7 +191,7 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
     // followed may free the report (these pages go with it), the preview,
     // the page or its views.
     const rtl::TFreeWatch reportThere(report);
-    auto stays = [&] { return !reportThere.Gone() && report->PreviewPages() == this; };
+    const std::function<bool()> stays = [&] { return !reportThere.Gone() && report->PreviewPages() == this; };
     report->SetProgressMessage("", false);
     report->SetProgressMessage("", true);
     if (!stays()) return;
@@ -189,10 +210,7 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
     const std::vector<TqlrComponent*> objects = page->AllObjects();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         TqlrComponent* c = *it;
-        gui::TRect r(Round(c->AbsLeft() * scale), Round(c->AbsTop() * scale),
-                     Round((c->AbsLeft() + c->Width()) * scale), Round((c->AbsTop() + c->Height()) * scale));
-        gui::OffsetRect(r, Round(ox), Round(oy));
-        const bool hit = r.Contains(gui::Point(x, y));
+        const bool hit = ScreenRect(c, scale, ox, oy).Contains(gui::Point(x, y));
         if (auto* header = dynamic_cast<TqlrGroupHeader*>(c); header && header->DrillDown && hit) {
             drill = header;
             drillName = header->DrillName;
@@ -200,29 +218,14 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
         auto* view = dynamic_cast<TqlrView*>(c);
         if (!view) continue;
         if (!hit) {
-            TqlrCustomPreview* preview = report->Preview();
-            if (view->ShowHint() && preview && preview->UseReportHints) preview->SetShowHint(false);
+            HideReportHint(view, report);
             continue;
         }
-
         if (auto* header = dynamic_cast<TqlrGroupHeader*>(view->Parent()); header && header->DrillDown)
             drill = header;
         // The group's name is taken before a handler may change the pages.
         if (drill) drillName = drill->DrillName;
-        const rtl::TFreeWatch viewThere(view);
-        ShowOverView(view, cursor);
-        if (!stays()) return;
-        if (viewThere.Gone() || !held.Page()) break;
-        if (!click || drill) {
-            if (const auto handler = report->OnMouseOverObject) handler(view);
-        } else {
-            FollowLink(view, report->Preview());
-            if (!stays()) return;
-            // The page changed by the link's handler (OnPageChanged): the
-            // view clicked is no longer on the page shown.
-            if (viewThere.Gone() || !held.Page() || held.Retired()) break;
-            if (!ClickObject(index, held, view, button, shift, dbClick)) return;
-        }
+        if (!PointAtView(index, held, view, click && !drill, {button, shift, dbClick}, cursor, stays)) return;
         break;
     }
     if (!stays()) return;
@@ -231,6 +234,26 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
         cursor = gui::crHandPoint;
         if (click && button == gui::TMouseButton::mbLeft) ToggleDrillDown(drillName);
     }
+}
+
+bool TqlrPreviewPages::PointAtView(int index, const THeldPage& held, TqlrView* view, bool clicked,
+                                   const TViewClick& how, int& cursor, const std::function<bool()>& stays)
+{
+    TqlrReport* report = Report();
+    const rtl::TFreeWatch viewThere(view);
+    ShowOverView(view, cursor);
+    if (!stays()) return false;
+    if (viewThere.Gone() || !held.Page()) return true;
+    if (!clicked) {
+        if (const auto handler = report->OnMouseOverObject) handler(view);
+        return true;
+    }
+    FollowLink(view, report->Preview());
+    if (!stays()) return false;
+    // The page changed by the link's handler (OnPageChanged): the view
+    // clicked is no longer on the page shown.
+    if (viewThere.Gone() || !held.Page() || held.Retired()) return true;
+    return ClickObject(index, held, view, how.Button, how.Shift, how.DbClick);
 }
 
 void TqlrPreviewPages::ToggleDrillDown(const std::string& drillName)

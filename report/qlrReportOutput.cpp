@@ -16,6 +16,9 @@ void TqlrReport::ServeMessages()
     if (FEngineOptions->EnableThreadSafe || !gui::Application) return;
     // Nested in the operation's own hold: never the one that frees.
     rtl::TOwnerHold hold(this);
+    // What the messages call on the pages is not the run's own.  (The
+    // operation keeps the pages: replacing them is refused while it runs.)
+    const TqlrCustomPreviewPages::TRunOwnCall others(FRunningOperation ? FPreviewPages.get() : nullptr, false);
     gui::Application->ProcessMessages();
     if (hold.OwnerGone() || LetGoByOwner()) SetTerminated(true);
 }

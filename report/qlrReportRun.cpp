@@ -160,7 +160,7 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
 void TqlrReport::BeginPrepare(bool clearLastReport)
 {
     if (clearLastReport && FPreviewPages) {
-        const TqlrCustomPreviewPages::TRunClearing own(FPreviewPages.get());
+        const TqlrCustomPreviewPages::TRunOwnCall own(FPreviewPages.get());
         FPreviewPages->ClearForRun();
     }
     FPrintOptions->Duplex = TqlrDuplexMode::dmNone;
@@ -194,6 +194,8 @@ bool TqlrReport::RunEngine()
         bool ran = false;
         if (!FTerminated) {
             if (!FEngine) throw rtl::Exception("The report has no engine");
+            // The engine's run writes the pages: its calls are the prepare's own.
+            const TqlrCustomPreviewPages::TRunOwnCall own(FPreviewPages.get());
             ran = FEngine->Run();
         }
         // A run stopped by Cancel is not complete: the caller must not

@@ -768,7 +768,7 @@ bool TqlrPreview::ClearPages(bool forRun)
     Lock();
     const rtl::TFreeWatch self(this);
     try {
-        const TqlrCustomPreviewPages::TRunClearing own(forRun ? PreviewPages : nullptr);
+        const TqlrCustomPreviewPages::TRunOwnCall own(forRun ? PreviewPages : nullptr);
         PreviewPages->ClearForRun();
     } catch (...) {
         if (!self.Gone()) Unlock();

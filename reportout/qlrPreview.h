@@ -171,7 +171,7 @@ private:
     // A run's page count shown (the run's progress); false once gone.
     bool ShowProgress(int progress, bool finalPass);
     // Clear's work: the pages and the views emptied (also as a run starts);
-    // forRun: the running prepare's own clearing (TRunClearing).
+    // forRun: the running prepare's own clearing (TRunOwnCall).
     bool ClearPages(bool forRun = false);
     // The end of a refresh: the view laid out again over the new pages.
     void RefreshDone(bool ok, int pageNo, int hPos, int vPos);

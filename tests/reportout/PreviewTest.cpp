@@ -567,6 +567,31 @@ TEST_F(PreviewFixture, SaveAndOpenKeepTheExtensionAndUnlock)
     EXPECT_FALSE(P()->Locked());
 }
 
+// The engine's run writes the pages as its own, but what a message served
+// by the run's pump does to them is another caller's: refused and told.
+TEST_F(PreviewFixture, APagesChangeFromAMessageThePrepareServesIsRefused)
+{
+    Open(3);
+    // The template stays as it is between runs: Page is the run's page.
+    Report.EngineOptions()->DestroyForms = false;
+    auto unhook = rtl::OnScopeExit([&] { Engine->OnRun = nullptr; });
+    for (const auto& [modeName, mode] : refusalmodes::SilentModes) {
+        SCOPED_TRACE(modeName);
+        refusalmodes::ExpectToldInMode(
+            Report, mode, "The report is being prepared: its prepared pages cannot be changed until that ends.",
+            [&](refusalmodes::TRefusedCall& refused) {
+                Engine->OnRun = [&] {
+                    Fill(2);
+                    gui::QueueInMainThread([&] { refused.Make([&] { Pages->AddPage(Page); }); });
+                    Report.ServeMessages();
+                    return true;
+                };
+                EXPECT_TRUE(Report.PrepareReport());
+            });
+        EXPECT_EQ(Pages->GetCount(), 2);
+    }
+}
+
 // The preview's commands and its window's closing, the clicks on its pages
 // and the report's and the pages' calls that would show or empty them,
 // asked for while the report exports: each is refused and the refusal told
@@ -616,7 +641,13 @@ TEST_F(PreviewFixture, ACommandRefusedDuringAnExportIsToldInEverySilentMode)
     auto preview = [](const char* what) {
         return std::string("The report is being exported: the preview cannot ") + what + " until that ends.";
     };
-    const std::string pagesCleared = "The report is being exported: its prepared pages cannot be cleared until that ends.";
+    auto pagesRefused = [](const char* what) {
+        return std::string("The report is being exported: its prepared pages cannot be ") + what + " until that ends.";
+    };
+    const std::string pagesCleared = pagesRefused("cleared"), pagesChanged = pagesRefused("changed");
+    auto notAgain = [](const char* what) {
+        return std::string("The report is being exported: it cannot be ") + what + " until that ends.";
+    };
     const std::string notShown = "The report is being exported: it cannot be shown until that ends.";
     const std::vector<std::tuple<const char*, std::function<void()>, std::string>> calls = {
         {"SaveToFile", [&] { P()->SaveToFile(saved); }, preview("save the pages")},
@@ -636,6 +667,17 @@ TEST_F(PreviewFixture, ACommandRefusedDuringAnExportIsToldInEverySilentMode)
         {"report ShowReport(false)", [&] { Report.ShowReport(false); }, notShown},
         {"pages ClearForRun", [&] { Pages->ClearForRun(); }, pagesCleared},
         {"pages ClearFirstPassPages", [&] { Pages->ClearFirstPassPages(); }, pagesCleared},
+        {"pages Initialize", [&] { Pages->Initialize(); }, pagesChanged},
+        {"pages BeginPass", [&] { Pages->BeginPass(); }, pagesChanged},
+        {"pages AddPage", [&] { Pages->AddPage(Page); }, pagesChanged},
+        {"pages AddObject", [&] { Pages->AddObject(Memo); }, pagesChanged},
+        {"pages CutObjects", [&] { Pages->CutObjects(0); }, pagesChanged},
+        {"pages AddAnchor", [&] { Pages->AddAnchor("during"); }, pagesChanged},
+        {"pages Finish", [&] { Pages->Finish(); }, pagesChanged},
+        {"pages Print", [&] { EXPECT_FALSE(Pages->Print()); }, notAgain("printed")},
+        {"pages Export", [&] { EXPECT_FALSE(Pages->Export(&nested)); }, notAgain("exported")},
+        {"report Print", [&] { EXPECT_FALSE(Report.Print()); }, notAgain("printed")},
+        {"report Export", [&] { EXPECT_FALSE(Report.Export(&nested)); }, notAgain("exported")},
     };
     for (const auto& [modeName, mode] : refusalmodes::SilentModes)
         for (const auto& [callName, call, message] : calls) {
@@ -651,6 +693,8 @@ TEST_F(PreviewFixture, ACommandRefusedDuringAnExportIsToldInEverySilentMode)
             EXPECT_EQ(P()->PageCount(), 3);
             EXPECT_EQ(Report.DrillState()->Count(), 0);
             EXPECT_FALSE(P()->Locked());
+            EXPECT_FALSE(P()->Running());
+            EXPECT_EQ(Pages->FindAnchor("during"), nullptr);
         }
     // Once the export ended the page keeps its text, and a click on the
     // group opens it.
