@@ -182,7 +182,7 @@ void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase:
     if (g.ResolveBaseCell(realCol, row, baseCol, baseRow)) return;
     const std::string own = g.GetRawCellText(realCol, row);
     if (own.empty()) return;
-    if (undo) undo->RegisterChange(realCol, row, own, "");
+    if (undo) undo->RegisterOwnTextChange(realCol, row, own, "");
     g.SetRawCellText(realCol, row, "");
 }
 

@@ -659,8 +659,9 @@ std::string ShownAllTexts(TExStringGrid& g)
 // colours).  The same hidden again before Redo (the rows hidden at the
 // operation now shown): Redo gives it exactly as after the operation, or,
 // where such a row falls back to the texts, at least the operation's
-// texts, never the texts it removed.  Where the operation hid no row
-// inside the block, Undo again, all shown, gives it exactly as before.
+// texts, never the texts it removed.  Undo again, all shown, gives the
+// texts exactly as before, and the whole grid where the operation hid no
+// row inside the block and the Redo was exact.
 TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumnsBeforeUndoAndRedo)
 {
     // The block's real rows 3..7, then row 2 of the merge over its top edge
@@ -699,7 +700,7 @@ TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumns
                 const std::string after = ShownAllShot(*twin), afterTexts = ShownAllTexts(*twin);
                 delete twin;
                 TExStringGrid* g = CrossedGrid(*this);
-                const std::string before = RealColumnsShot(*g);
+                const std::string before = RealColumnsShot(*g), beforeTexts = ShownAllTexts(*g);
                 ASSERT_NE(before, after);
                 operate(*g);
                 Hide(*g, stepRows, stepCols);
@@ -713,11 +714,15 @@ TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumns
                 } else if (redone != after) {
                     EXPECT_EQ(afterTexts, ShownAllTexts(*g)) << "Redo, texts only";
                 }
+                // Undo again, every row shown: the texts always exactly (a
+                // covered cell's own text the cut emptied goes back into
+                // that cell, not into the base of the merge whole again).
+                // The looks too, unless a row inside the block was hidden at
+                // the operation and the Redo fell back to the texts there.
+                g->UndoRedo()->Undo();
                 const bool besideOnly = std::all_of(opRows.begin(), opRows.end(), [](int r) { return r == 2 || r == 8; });
-                if (besideOnly && redone == after) {
-                    g->UndoRedo()->Undo();
-                    EXPECT_EQ(before, ShownAllShot(*g)) << "Undo again, all shown";
-                }
+                if (besideOnly && redone == after) EXPECT_EQ(before, ShownAllShot(*g)) << "Undo again, all shown";
+                else EXPECT_EQ(beforeTexts, ShownAllTexts(*g)) << "Undo again, all shown, texts";
                 delete g;
             }
 }
