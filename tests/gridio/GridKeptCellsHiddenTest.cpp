@@ -729,10 +729,11 @@ TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumns
 
 // A cell-format paste over the shown part of a merge one of whose rows was
 // hidden (inside the pasted rows, or just above or below the rows the
-// paste keeps): Redo with every row shown puts the pasted texts into the
-// cells they went to, never into the whole merge's base on the hidden row,
-// and gives the grid after the paste exactly; Undo there gives the grid
-// before, the merge whole.
+// paste keeps; the part may be a single cell): Redo with every row shown
+// puts the pasted texts into the cells they went to, never into the whole
+// merge's base on the hidden row, and gives the grid after the paste
+// exactly, the merge whole as showing the row made it; Undo there gives
+// the grid before, the merge whole.
 TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoItsBase)
 {
     const struct {
@@ -749,6 +750,12 @@ TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoI
         // the rows kept reach down to real row 7 (the taller merge at 5,3
         // widens them), the lower merge left on real rows 6..7
         {"the merge's bottom row hidden below the kept rows", {{5, 3, 6, 6}, {1, 6, 3, 8}}, {8}, {1, 7, 3, 9}, {3, 2}},
+        // pasted on shown row 10 (real 11): all a one-column merge left shown
+        // there is that single cell, which showing row 10 merges again
+        {"a one-column merge cut to the pasted cell by its top row hidden", {{2, 10, 2, 11}}, {10}, {6, 10, 7, 10}, {2, 10}},
+        // pasted on shown row 9 (real 11), splitting the two-cell part a
+        // one-column merge kept over real rows 9 and 11: it stays split
+        {"a one-column merge whose part the paste split", {{2, 8, 2, 11}}, {8, 10}, {6, 9, 7, 9}, {2, 9}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
