@@ -560,8 +560,9 @@ public:
     bool CheckBox() const { return FCheckBox; }
     void SetCheckBox(bool v) { FCheckBox = v; }
     // The change was of the cell's own text: it was no covered cell of a
-    // merge then.  Covered by one when Undo or Redo comes (a hidden row of
-    // the merge shown again), it takes the text itself, not the base.
+    // merge then, or it was registered as a covered cell's own.  Covered by
+    // a merge when Undo or Redo comes (a hidden row of the merge shown
+    // again), it takes the text itself, not the base.
     bool OwnText() const { return FOwnText; }
     void SetOwnText(bool v) { FOwnText = v; }
     // Set for a change other than a text (RegisterRestore).
@@ -610,6 +611,10 @@ public:
     ~ZAdiZaviDuraRavi() override;
 
     virtual void RegisterChange(int aCol, int aRow, const std::string& oldValue, const std::string& newValue);
+    // A covered cell's own text changed (not its merge's, which the base
+    // holds): Undo and Redo write it into the cell itself, whatever merge
+    // covers it then.
+    void RegisterOwnTextChange(int aCol, int aRow, const std::string& oldValue, const std::string& newValue);
     // A plain check box toggled: its state's check texts before and after.
     void RegisterCheckChange(int aCol, int aRow, const std::string& oldValue, const std::string& newValue);
     // A change that is no cell text, taken back and put again by restore.

@@ -128,6 +128,13 @@ void ZAdiZaviDuraRavi::RegisterChange(int aCol, int aRow, const std::string& old
     Append(aCol, aRow, oldValue, newValue, false, false);
 }
 
+void ZAdiZaviDuraRavi::RegisterOwnTextChange(int aCol, int aRow, const std::string& oldValue,
+                                             const std::string& newValue)
+{
+    RegisterChange(aCol, aRow, oldValue, newValue);
+    if (FItems->Count() > 0) FItems->Items(FItems->Count() - 1)->SetOwnText(true);
+}
+
 void ZAdiZaviDuraRavi::RegisterCheckChange(int aCol, int aRow, const std::string& oldValue,
                                            const std::string& newValue)
 {

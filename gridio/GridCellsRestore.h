@@ -111,6 +111,11 @@ private:
     // The merge based at shown cell b (properties p), whole.
     TMerge KeptMerge(grid::TExStringGrid& g, const gui::TPoint& b, const gridbase::TCellProperties& p,
                      bool withLooks) const;
+    TMerge WholeMerge(grid::TExStringGrid& g, int col, int spanX, int top, int bottom,
+                      std::shared_ptr<const gridbase::TCellProperties> looks) const;
+    // Into state.Merges: the merge a hide cut to the single cell at real
+    // column col, shown row row, if any.
+    void TakeCutCellMerge(grid::TExStringGrid& g, int col, int row, TState& state) const;
     // state.GapBlocks as the grid holds them now.
     void TakeGapBlocks(grid::TExStringGrid& g, TState& state) const;
     TPlace Place(gridbase::TBaseGrid& g) const;

@@ -182,7 +182,7 @@ void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase:
     if (g.ResolveBaseCell(realCol, row, baseCol, baseRow)) return;
     const std::string own = g.GetRawCellText(realCol, row);
     if (own.empty()) return;
-    if (undo) undo->RegisterChange(realCol, row, own, "");
+    if (undo) undo->RegisterOwnTextChange(realCol, row, own, "");
     g.SetRawCellText(realCol, row, "");
 }
 
@@ -234,8 +234,10 @@ std::shared_ptr<const gridbase::TCellProperties> LooksOf(const gridbase::TCellPr
 // The real rows of the whole merge whose shown part, of real columns col ..
 // col + width - 1, lies on real rows top .. bottom: the widest record of it
 // that its hidden rows keep, inside the part or next to it above or below
-// (the part itself for a merge no hide cut).
-std::pair<int, int> WholeMergeRows(grid::TExStringGrid& g, int col, int width, int top, int bottom)
+// (the part itself for a merge no hide cut).  remnant, when given, tells
+// whether the hide left the part a merge itself.
+std::pair<int, int> WholeMergeRows(grid::TExStringGrid& g, int col, int width, int top, int bottom,
+                                   bool* remnant = nullptr)
 {
     int from = top, to = bottom;
     while (from > 0 && g.IsHiddenRow(from - 1)) --from;
@@ -245,8 +247,10 @@ std::pair<int, int> WholeMergeRows(grid::TExStringGrid& g, int col, int width, i
     for (auto row = std::lower_bound(hidden.begin(), hidden.end(), from); row != hidden.end() && *row <= to; ++row)
         if (const grid::TGridItem* item = g.GridItems()->ItemOfRow(*row))
             for (const grid::TGridItem::TCutBlock& c : item->CutBlocks())
-                if (c.Col == col && c.Width == width && *row - c.Up <= whole.first && *row + c.Down >= whole.second)
+                if (c.Col == col && c.Width == width && *row - c.Up <= whole.first && *row + c.Down >= whole.second) {
                     whole = {*row - c.Up, *row + c.Down};
+                    if (remnant) *remnant = c.Remnant;
+                }
     return whole;
 }
 
@@ -402,7 +406,10 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
             state.Bare.push_back(!FInBlock[i] && !g.FindCellProperties(FRealCols[i], r));
             if (const grid::TCellGraphic* box = state.TextsOnly ? HeldCheckBox(g, FRealCols[i], r) : nullptr)
                 state.Boxes.push_back({state.OwnTexts.size() - 1, BoxOf(*box)});
-            if (!g.IsMergedCell(FRealCols[i], r)) continue;
+            if (!g.IsMergedCell(FRealCols[i], r)) {
+                TakeCutCellMerge(g, FRealCols[i], r, state);
+                continue;
+            }
             const gui::TPoint b = g.BaseCell(FRealCols[i], r);
             const gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
             const bool known = std::find(bases.begin(), bases.end(), b) != bases.end();
@@ -430,18 +437,42 @@ TKeptCells::TMerge TKeptCells::KeptMerge(grid::TExStringGrid& g, const gui::TPoi
                                          const gridbase::TCellProperties& p, bool withLooks) const
 {
     const int top = g.DisplayToRealRow(b.Y), bottom = g.DisplayToRealRow(b.Y + std::max(p.CellSpanY(), 0));
-    const auto [from, to] = WholeMergeRows(g, b.X, std::max(p.CellSpanX(), 0) + 1, top, bottom);
+    return WholeMerge(g, b.X, p.CellSpanX(), top, bottom, withLooks ? LooksOf(p) : nullptr);
+}
+
+// The whole merge whose shown part, based at real column col, lies on real
+// rows top .. bottom.
+TKeptCells::TMerge TKeptCells::WholeMerge(grid::TExStringGrid& g, int col, int spanX, int top, int bottom,
+                                          std::shared_ptr<const gridbase::TCellProperties> looks) const
+{
+    const auto [from, to] = WholeMergeRows(g, col, std::max(spanX, 0) + 1, top, bottom);
     const int keptTop = g.UndoRealRowOf(FRowNames.front()), keptBottom = g.UndoRealRowOf(FRowNames.back());
     std::vector<int> rows;
     for (int r = from; r <= to; ++r)
         if (!g.IsHiddenRow(r) || r < keptTop || r > keptBottom) rows.push_back(r);
-    return {b.X,
+    return {col,
             g.UndoRealRowName(rows.front()),
             g.UndoRealRowName(rows.back()),
-            p.CellSpanX(),
+            spanX,
             static_cast<int>(rows.size()) - 1,
-            RealRowText(g, b.X, rows.front()),
-            withLooks ? LooksOf(p) : nullptr};
+            RealRowText(g, col, rows.front()),
+            std::move(looks)};
+}
+
+// A single shown cell that is all a hide left of a merge one column wide
+// (its other rows hidden beside the kept rows): the merge is kept whole, as
+// showing the rows makes it again.  A part the hide left a merge, and the
+// operation split, stays split when they show: nothing is kept for it.
+// The base's looks stay in their row.
+void TKeptCells::TakeCutCellMerge(grid::TExStringGrid& g, int col, int row, TState& state) const
+{
+    const int real = g.DisplayToRealRow(row);
+    bool remnant = false;
+    if (WholeMergeRows(g, col, 1, real, real, &remnant) == std::pair<int, int>{real, real} || remnant) return;
+    TMerge m = WholeMerge(g, col, 0, real, real, nullptr);
+    const bool known = std::any_of(state.Merges.begin(), state.Merges.end(),
+                                   [&m](const TMerge& k) { return k.Col == m.Col && k.Row == m.Row; });
+    if (m.SpanY > 0 && !known) state.Merges.push_back(std::move(m));
 }
 
 void TKeptCells::Undo(gridbase::TBaseGrid& base)

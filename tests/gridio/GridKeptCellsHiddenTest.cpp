@@ -659,8 +659,9 @@ std::string ShownAllTexts(TExStringGrid& g)
 // colours).  The same hidden again before Redo (the rows hidden at the
 // operation now shown): Redo gives it exactly as after the operation, or,
 // where such a row falls back to the texts, at least the operation's
-// texts, never the texts it removed.  Where the operation hid no row
-// inside the block, Undo again, all shown, gives it exactly as before.
+// texts, never the texts it removed.  Undo again, all shown, gives the
+// texts exactly as before, and the whole grid where the operation hid no
+// row inside the block and the Redo was exact.
 TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumnsBeforeUndoAndRedo)
 {
     // The block's real rows 3..7, then row 2 of the merge over its top edge
@@ -699,7 +700,7 @@ TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumns
                 const std::string after = ShownAllShot(*twin), afterTexts = ShownAllTexts(*twin);
                 delete twin;
                 TExStringGrid* g = CrossedGrid(*this);
-                const std::string before = RealColumnsShot(*g);
+                const std::string before = RealColumnsShot(*g), beforeTexts = ShownAllTexts(*g);
                 ASSERT_NE(before, after);
                 operate(*g);
                 Hide(*g, stepRows, stepCols);
@@ -713,21 +714,26 @@ TEST_F(KeptFixture, EveryHideOfTheBlocksRowsAtTheOperationAndOfItsRowsAndColumns
                 } else if (redone != after) {
                     EXPECT_EQ(afterTexts, ShownAllTexts(*g)) << "Redo, texts only";
                 }
+                // Undo again, every row shown: the texts always exactly (a
+                // covered cell's own text the cut emptied goes back into
+                // that cell, not into the base of the merge whole again).
+                // The looks too, unless a row inside the block was hidden at
+                // the operation and the Redo fell back to the texts there.
+                g->UndoRedo()->Undo();
                 const bool besideOnly = std::all_of(opRows.begin(), opRows.end(), [](int r) { return r == 2 || r == 8; });
-                if (besideOnly && redone == after) {
-                    g->UndoRedo()->Undo();
-                    EXPECT_EQ(before, ShownAllShot(*g)) << "Undo again, all shown";
-                }
+                if (besideOnly && redone == after) EXPECT_EQ(before, ShownAllShot(*g)) << "Undo again, all shown";
+                else EXPECT_EQ(beforeTexts, ShownAllTexts(*g)) << "Undo again, all shown, texts";
                 delete g;
             }
 }
 
 // A cell-format paste over the shown part of a merge one of whose rows was
 // hidden (inside the pasted rows, or just above or below the rows the
-// paste keeps): Redo with every row shown puts the pasted texts into the
-// cells they went to, never into the whole merge's base on the hidden row,
-// and gives the grid after the paste exactly; Undo there gives the grid
-// before, the merge whole.
+// paste keeps; the part may be a single cell): Redo with every row shown
+// puts the pasted texts into the cells they went to, never into the whole
+// merge's base on the hidden row, and gives the grid after the paste
+// exactly, the merge whole as showing the row made it; Undo there gives
+// the grid before, the merge whole.
 TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoItsBase)
 {
     const struct {
@@ -744,6 +750,12 @@ TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoI
         // the rows kept reach down to real row 7 (the taller merge at 5,3
         // widens them), the lower merge left on real rows 6..7
         {"the merge's bottom row hidden below the kept rows", {{5, 3, 6, 6}, {1, 6, 3, 8}}, {8}, {1, 7, 3, 9}, {3, 2}},
+        // pasted on shown row 10 (real 11): all a one-column merge left shown
+        // there is that single cell, which showing row 10 merges again
+        {"a one-column merge cut to the pasted cell by its top row hidden", {{2, 10, 2, 11}}, {10}, {6, 10, 7, 10}, {2, 10}},
+        // pasted on shown row 9 (real 11), splitting the two-cell part a
+        // one-column merge kept over real rows 9 and 11: it stays split
+        {"a one-column merge whose part the paste split", {{2, 8, 2, 11}}, {8, 10}, {6, 9, 7, 9}, {2, 9}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
