@@ -620,9 +620,12 @@ bool PlaceBlockBack(grid::TExStringGrid& g, const TBlocksBefore& before, int sho
     const auto it = before.find({shown, row});
     if (it == before.end() || !(it->second.ShownSpan == span)) return false;
     const TBlockBefore& b = it->second;
+    const rtl::TFreeWatch alive(&g);
     if (b.Base.X != real) {
         g.SetRawCellText(b.Base.X, b.Base.Y, g.GetRawCellText(real, row));
+        if (alive.Gone()) return true;  // a handler of the write freed the grid
         g.SetRawCellText(real, row, b.FirstOwn);
+        if (alive.Gone()) return true;
     }
     g.MergeCells(b.Base.X, b.Base.Y, b.Span.X + 1, b.Span.Y + 1);
     return true;
@@ -637,10 +640,13 @@ bool PlaceBlockBack(grid::TExStringGrid& g, const TBlocksBefore& before, int sho
 // moved since it was placed (a column hidden or shown before it) stays
 // unmerged: its shown columns no longer name the real ones its cells went
 // into, and merging there would take in cells the stream never wrote.
+// A handler freeing the grid during a merge ends the merging there.
 void MergePlacedBlocks(grid::TExStringGrid& g, const std::vector<TPlacedBlock>& blocks, const gui::TRect& box,
                        const TBlocksBefore& before)
 {
+    const rtl::TFreeWatch alive(&g);
     for (const TPlacedBlock& b : blocks) {
+        if (alive.Gone()) return;
         if (g.DisplayToRealCol(b.Shown) != b.Real) continue;
         const int lastShown = static_cast<int>(std::min<int64_t>(int64_t{b.Shown} + b.SpanX, box.Right));
         const int lastRow = static_cast<int>(std::min<int64_t>(int64_t{b.Row} + b.SpanY, box.Bottom));
