@@ -219,6 +219,7 @@ TCutBlocksBack::~TCutBlocksBack() noexcept(false)
         if (FAlive.Gone()) return;
         if (!HiddenRowsOfBlock(FGrid, b.Top, b.Bottom).empty()) {
             MergeShownPart(b);
+            if (FAlive.Gone()) return;  // a handler of the merge freed the grid
             HandOn(b);
             continue;
         }

@@ -620,9 +620,12 @@ bool PlaceBlockBack(grid::TExStringGrid& g, const TBlocksBefore& before, int sho
     const auto it = before.find({shown, row});
     if (it == before.end() || !(it->second.ShownSpan == span)) return false;
     const TBlockBefore& b = it->second;
+    const rtl::TFreeWatch alive(&g);
     if (b.Base.X != real) {
         g.SetRawCellText(b.Base.X, b.Base.Y, g.GetRawCellText(real, row));
+        if (alive.Gone()) return true;  // a handler of the write freed the grid
         g.SetRawCellText(real, row, b.FirstOwn);
+        if (alive.Gone()) return true;
     }
     g.MergeCells(b.Base.X, b.Base.Y, b.Span.X + 1, b.Span.Y + 1);
     return true;
@@ -637,10 +640,13 @@ bool PlaceBlockBack(grid::TExStringGrid& g, const TBlocksBefore& before, int sho
 // moved since it was placed (a column hidden or shown before it) stays
 // unmerged: its shown columns no longer name the real ones its cells went
 // into, and merging there would take in cells the stream never wrote.
+// A handler freeing the grid during a merge ends the merging there.
 void MergePlacedBlocks(grid::TExStringGrid& g, const std::vector<TPlacedBlock>& blocks, const gui::TRect& box,
                        const TBlocksBefore& before)
 {
+    const rtl::TFreeWatch alive(&g);
     for (const TPlacedBlock& b : blocks) {
+        if (alive.Gone()) return;
         if (g.DisplayToRealCol(b.Shown) != b.Real) continue;
         const int lastShown = static_cast<int>(std::min<int64_t>(int64_t{b.Shown} + b.SpanX, box.Right));
         const int lastRow = static_cast<int>(std::min<int64_t>(int64_t{b.Row} + b.SpanY, box.Bottom));
@@ -663,19 +669,22 @@ struct TStreamCells {
 // columns and rows are not in the stream: a load that replaces the table has
 // ended them with the old table (ResetModes); for any other caller they keep
 // their cells (Clear would open contracted nodes, whose rows the new row
-// count then cuts off).
-void ClearStreamRange(grid::TExStringGrid& g, gui::TPoint first)
+// count then cuts off).  False when a handler of a clear (an open editor's
+// close) freed the grid.
+bool ClearStreamRange(grid::TExStringGrid& g, gui::TPoint first)
 {
+    const rtl::TFreeWatch alive(&g);
     if (first.X <= 0 && first.Y <= 0 && g.NumHiddenColumns() == 0 && g.NumHiddenRows() == 0) {
         g.ClearAllCells();
-        return;
+        return !alive.Gone();
     }
-    for (int c = std::max(first.X, 0); c < g.ColCount(); ++c) {
+    for (int c = std::max(first.X, 0); !alive.Gone() && c < g.ColCount(); ++c) {
         const int real = g.DisplayToRealCol(c);
         if (first.Y <= 0) g.ClearCols(real, 1);
         // ClearRect takes a shown column with SaveHiddenCells, a real one without.
         else g.ClearRect(g.SaveHiddenCells() ? c : real, first.Y, g.SaveHiddenCells() ? c : real, g.RowCount() - 1);
     }
+    return !alive.Gone();
 }
 
 // A writer puts one cell record for every cell its header counts: a stream
@@ -755,7 +764,7 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         for (int v : h) CheckGridExtent(v);
     }
     if (whole && apply) {
-        ClearStreamRange(g, checked.First);
+        if (!ClearStreamRange(g, checked.First)) return {reach, first};
         g.SetRowCount(std::max({1, head->RowCount, reach.Y}));
         g.SetColCount(std::max({1, head->ColCount, reach.X}));
         // The widths and heights are those of the columns and rows from the

@@ -952,11 +952,13 @@ std::vector<int> CopiedRealColumns(grid::TExStringGrid& g, const gui::TRect& ran
 
 // Clears the given shown real columns (ascending) over rows top..bottom,
 // one ClearRect per run of adjacent ones; ClearRect takes shown columns
-// with SaveHiddenCells and real ones without.
+// with SaveHiddenCells and real ones without.  A change handler freeing
+// the grid ends the runs.
 void ClearColumnRuns(grid::TExStringGrid& g, const std::vector<int>& cols, int top, int bottom)
 {
+    const rtl::TFreeWatch alive(&g);
     const auto at = [&g](int real) { return g.SaveHiddenCells() ? g.RealToDisplayCol(real) : real; };
-    for (size_t first = 0; first < cols.size();) {
+    for (size_t first = 0; first < cols.size() && !alive.Gone();) {
         size_t last = first;
         while (last + 1 < cols.size() && cols[last + 1] == cols[last] + 1) ++last;
         g.ClearRect(at(cols[first]), top, at(cols[last]), bottom);
@@ -986,7 +988,8 @@ bool AnyMergedCell(grid::TExStringGrid& g, const std::vector<int>& cols, int top
 // Empties the copied cells of rows top..bottom over the given real
 // columns: plain cells run by run of adjacent columns (and rows, when no
 // merge is among them), every change recorded with the undo history; a
-// merged cell by its merge's text.
+// merged cell by its merge's text.  A change handler freeing the grid
+// ends the band.
 void CutCopiedBand(grid::TExStringGrid& g, gridbase::ZAdiZaviDuraRavi* undo, const std::vector<int>& cols, int top,
                    int bottom)
 {
@@ -994,8 +997,9 @@ void CutCopiedBand(grid::TExStringGrid& g, gridbase::ZAdiZaviDuraRavi* undo, con
         RecordCleared(g, undo, cols, top, bottom, [&] { ClearColumnRuns(g, cols, top, bottom); });
         return;
     }
+    const rtl::TFreeWatch alive(&g);
     for (int c : cols)
-        for (int r = top; r <= bottom;) {
+        for (int r = top; r <= bottom && !alive.Gone();) {
             if (g.IsMergedCell(c, r)) {
                 EmptyMergeText(g, undo, c, r++);
                 continue;
@@ -1018,7 +1022,8 @@ void CutCopiedLines(grid::TExStringGrid& g, const gui::TRect& range, bool modifi
     auto sequenceEnds = grid::UndoSequence(undo);
     const std::vector<int> cols = CopiedRealColumns(g, range);
     const bool markRows = modified && g.MouseActions()->DisjunctRowSelect();
-    for (int r = range.Top; r <= range.Bottom && !cols.empty();) {
+    const rtl::TFreeWatch alive(&g);
+    for (int r = range.Top; r <= range.Bottom && !cols.empty() && !alive.Gone();) {
         if (!CopiesRow(g, r, true)) {
             ++r;
             continue;
@@ -1027,7 +1032,7 @@ void CutCopiedLines(grid::TExStringGrid& g, const gui::TRect& range, bool modifi
         while (last < range.Bottom && CopiesRow(g, last + 1, true)) ++last;
         CutCopiedBand(g, undo, cols, r, last);
         if (markRows)
-            for (int m = r; m <= last; ++m) g.SetRowModified(m, true);
+            for (int m = r; m <= last && !alive.Gone(); ++m) g.SetRowModified(m, true);
         r = last + 1;
     }
     sequenceEnds.Run();

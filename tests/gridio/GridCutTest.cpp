@@ -176,6 +176,62 @@ TEST_F(ClipFixture, ACutStoppedByARaisingChangeHandlerIsTakenBackByOneUndo)
         }
 }
 
+// A change handler freeing the grid at any of its calls while a cut of
+// rows or columns apart empties them run by run (a merged cell by its
+// text) ends the cut there, with no use of the freed grid.
+TEST_F(ClipFixture, ACutOfLinesApartEndsWhenAChangeHandlerFreesTheGrid)
+{
+    struct CutCase {
+        const char* Name;
+        bool Merge;
+        std::function<void(ClipFixture&)> Select;
+    };
+    const auto rows = [](ClipFixture& f) {
+        f.G->MouseActions()->SetDisjunctRowSelect(true);
+        f.G->SetRowSelect(2, true);
+        f.G->SetRowSelect(4, true);
+    };
+    const CutCase cases[] = {
+        {"disjunct rows", false, rows},
+        {"disjunct rows with a merge", true, rows},
+        {"disjunct columns", false,
+         [](ClipFixture& f) {
+             f.G->MouseActions()->SetDisjunctColSelect(true);
+             f.G->SetColSelect(1, true);
+             f.G->SetColSelect(3, true);
+         }},
+    };
+    struct Fresh : ClipFixture {
+        void TestBody() override {}
+    };
+    for (const CutCase& c : cases)
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(std::string(c.Name) + ", freeing at call " + std::to_string(at));
+            Fresh f;
+            f.G->SetColCount(4);
+            f.G->SetRowCount(5);
+            for (int r = 1; r <= 4; ++r)
+                for (int col = 1; col <= 3; ++col) f.G->SetCells(col, r, std::to_string(col) + std::to_string(r));
+            if (c.Merge) f.G->MergeCells(1, 2, 2, 1);
+            f.G->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&f.Form));
+            c.Select(f);
+            int calls = 0;
+            f.G->OnCellsChanged = [&f, &calls, at](rtl::TObject*, const gui::TRect&) {
+                if (++calls != at) return;
+                PasteGrid* g = f.G;
+                f.G = nullptr;
+                delete g;
+            };
+            f.Clip().CutSelectionToClipboard();
+            if (f.G) {
+                f.G->OnCellsChanged = nullptr;
+                EXPECT_EQ(f.G->Cells(3, 4), "") << "the cut did not end";
+                break;  // the cut fires fewer than at changes
+            }
+            f.G = new PasteGrid(&f.Form);  // the fixture's grid went
+        }
+}
+
 // The copy's closing notice comes between the copy and the emptying: a
 // grid (a data-aware one, say) that reshapes there must not have other
 // cells emptied than those copied.

@@ -66,11 +66,14 @@ struct THistoryState {
 
 THistoryState HistoryOf(const gridbase::ZAdiZaviDuraRavi& u) { return {u.Level(), u.CanUndo(), u.CanRedo()}; }
 
-enum class TOp { TextCut, FormatCut, TextPaste, FormatPaste, SmartFill, DragMove, CheckToggle, HiddenMergeCut };
+enum class TOp {
+    TextCut, FormatCut, TextPaste, FormatPaste, SmartFill, DragMove, CheckToggle, HiddenMergeCut, TwoMergesPaste
+};
 const char* const kOps[] = {"text cut",  "cell-format cut",  "text paste",
                             "cell-format paste", "smart fill", "drag-move",
-                            "check-box toggle", "cell-format cut past a hidden column's merge"};
-constexpr int kOpCount = 8;
+                            "check-box toggle", "cell-format cut past a hidden column's merge",
+                            "cell-format paste of two merges"};
+constexpr int kOpCount = 9;
 
 enum class THandler { CanEditCell, IsFixedCell, CellValidate, CellChanging, CellsChanged, GetCheckTrue, GetCheckFalse };
 const char* const kHandlers[] = {"OnCanEditCell", "OnIsFixedCell", "OnCellValidate", "OnCellChanging",
@@ -131,9 +134,9 @@ struct UndoHandlersFixture : ClipFixture {
 
     // A fresh grid: texts "g<col><row>", a merge, a look and a check box
     // (toggled once, a step of its own) where the operation reaches them.
-    void Prepare(TOp op)
+    void Prepare(TOp op, bool run = true)
     {
-        FreshGrid(op == TOp::HiddenMergeCut ? 7 : 6, 10);
+        FreshGrid(op == TOp::HiddenMergeCut || op == TOp::TwoMergesPaste ? 7 : 6, 10);
         G->SetBounds(0, 0, 680, 480);
         for (int r = 1; r < 10; ++r)
             for (int c = 1; c < 6; ++c) G->SetCells(c, r, "g" + std::to_string(c) + std::to_string(r));
@@ -143,13 +146,17 @@ struct UndoHandlersFixture : ClipFixture {
         // Column 5 hidden, merged over rows 1..6: the cut's rectangle holds
         // it and crosses its rows, but leaves it whole.
         if (op == TOp::HiddenMergeCut) G->MergeCells(5, 1, 1, 6), G->HideColumn(5);
-        const bool format =
-            op == TOp::FormatCut || op == TOp::FormatPaste || op == TOp::DragMove || op == TOp::HiddenMergeCut;
+        // A second merge in the copied block, and column 5 hidden: the paste
+        // makes the merges again one after the other, the first over the
+        // hidden column, whose cells it did not write.
+        if (op == TOp::TwoMergesPaste) G->MergeCells(1, 3, 2, 1), G->HideColumn(5);
+        const bool format = op == TOp::FormatCut || op == TOp::FormatPaste || op == TOp::DragMove ||
+                            op == TOp::HiddenMergeCut || op == TOp::TwoMergesPaste;
         G->Navigation()->SetAllowFmtClipboard(format);
         Undo = new gridbase::ZAdiZaviDuraRavi(&Form);
         G->SetUndoRedo(Undo);
         G->ToggleCellCheck(4, 4, false);
-        Run(op);
+        if (run) Run(op);
     }
 
     void Run(TOp op)
@@ -162,6 +169,7 @@ struct UndoHandlersFixture : ClipFixture {
             break;
         case TOp::TextPaste:
         case TOp::FormatPaste:
+        case TOp::TwoMergesPaste:
             G->SetSelection({1, 1, 3, 3});
             Clip().CopySelectionToClipboard();
             G->SetSelection({3, 3, 3, 3});
@@ -262,6 +270,34 @@ TEST_F(UndoHandlersFixture, AHandlerRaisingOrFreeingTheGridLeavesAWholeUndoOrRed
                             EXPECT_EQ(Shot(*G), after);
                         }
                     }
+        }
+}
+
+// A cell-format paste makes the merges it placed again one after the other,
+// each asking the look handlers: a handler freeing the grid at any of its
+// calls ends the paste there, with no use of the freed grid.
+TEST_F(UndoHandlersFixture, AHandlerFreeingTheGridDuringACellFormatPasteOfMergesEndsIt)
+{
+    Form.Show();
+    for (int h = 0; h < 7; ++h)
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE(std::string(kHandlers[h]) + " freeing the grid at call " + std::to_string(k));
+            Prepare(TOp::TwoMergesPaste, false);
+            TActAtCall act{k, true};
+            act.Grid = G;
+            SetHandler(*G, static_cast<THandler>(h), act);
+            try {
+                Run(TOp::TwoMergesPaste);
+            } catch (const std::runtime_error&) {
+            }
+            if (!act.Acted) {
+                ClearHandlers(*G);
+                // Both merges placed: real columns 4..6 and 3..4.
+                EXPECT_EQ(G->BaseCell(6, 4), (gui::TPoint{4, 4}));
+                EXPECT_EQ(G->BaseCell(4, 5), (gui::TPoint{3, 5}));
+                break;  // the handler is called fewer than k times
+            }
+            G = new PasteGrid(&Form);  // the fixture's grid went
         }
 }
 
