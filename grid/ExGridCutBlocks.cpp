@@ -37,6 +37,63 @@ bool CellOutsideBlocks(const gridbase::TCellProperties* p)
            (p->IsBaseCell() && p->CellSpanX() == 0 && p->CellSpanY() == 0);
 }
 
+// Whether the shown part of a block kept by a hidden row is still what the
+// hides and shows left: one block over its shown rows, based at the first
+// (a single cell when that part is one cell), or nothing shown.  A part
+// split or changed since (a paste, a cut, a split or merge call) is the
+// caller's: the record no longer gives the block back.  The blocks a hide's
+// keep has read (and split) are read from it, the others from the grid.
+bool ShownPartAsLeft(const TExStringGrid& grid, const TRealBlock& w, const std::vector<TMergeKeep::TBlock>& read)
+{
+    // The shown rows close up: the first lands where the block's top row
+    // would, after the hidden rows above it.
+    const std::vector<int>& hidden = grid.GridItems()->SortedIdx();
+    const auto above = std::lower_bound(hidden.begin(), hidden.end(), w.Top);
+    const int inside = static_cast<int>(std::upper_bound(above, hidden.end(), w.Bottom) - above);
+    const int top = w.Top - static_cast<int>(above - hidden.begin()), height = w.Bottom - w.Top + 1 - inside;
+    if (height <= 0) return true;
+    if (w.Col < 0 || w.Col + w.Width > grid.StoreColCount() || top + height > grid.RowCount()) return false;
+    const bool block = w.Width * height > 1;
+    const auto at = std::find_if(read.begin(), read.end(), [&w, top](const TMergeKeep::TBlock& b) {
+        return w.Col >= b.Col && w.Col < b.Col + b.Width && top >= b.Row && top < b.Row + b.Height;
+    });
+    if (at != read.end())
+        return block && at->Col == w.Col && at->Row == top && at->Width == w.Width && at->Height == height;
+    if (!block) return CellOutsideBlocks(grid.FindCellProperties(w.Col, top));
+    const gui::TPoint span = grid.CellSpan(w.Col, top);
+    return grid.IsBaseCell(w.Col, top) && span.X == w.Width - 1 && span.Y == height - 1;
+}
+
+// Every hidden row of the block forgets it.
+void ForgetCutBlock(TExStringGrid& grid, const TRealBlock& w)
+{
+    for (int row : HiddenRowsOfBlock(grid, w.Top, w.Bottom))
+        if (TGridItem* item = grid.GridItems()->ItemOfRow(row)) {
+            std::vector<TGridItem::TCutBlock>& kept = item->CutBlocks();
+            kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                      [&](const TGridItem::TCutBlock& c) {
+                                          return c.Col == w.Col && c.Width == w.Width && row - c.Up == w.Top &&
+                                                 row + c.Down == w.Bottom;
+                                      }),
+                       kept.end());
+        }
+}
+
+// The records of the hidden rows from .. to whose block's shown part was
+// split or changed since are dropped from every hidden row of the block,
+// before a hide or show reads them: the grid stays as the change left it.
+void DropChangedCutBlocks(TExStringGrid& grid, int from, int to, const std::vector<TMergeKeep::TBlock>& read = {})
+{
+    std::vector<TRealBlock> changed;
+    for (int row : HiddenRowsOfBlock(grid, from, to))
+        if (const TGridItem* item = grid.GridItems()->ItemOfRow(row))
+            for (const TGridItem::TCutBlock& c : item->CutBlocks()) {
+                const TRealBlock w{c.Col, c.Width, row - c.Up, row + c.Down, c.Remnant};
+                if (!ShownPartAsLeft(grid, w, read)) changed.push_back(w);
+            }
+    for (const TRealBlock& w : changed) ForgetCutBlock(grid, w);
+}
+
 // The whole block that a block read over real rows top .. bottom is the
 // part left shown of: the widest record of it its hidden rows keep (those
 // inside it, or next to it above or below); none for a block never cut.
@@ -97,12 +154,31 @@ void TakePartsHiddenWhole(TExStringGrid& grid, const std::vector<int>& leaving, 
     }
 }
 
+// Before a hide reads the records: those of the hidden rows it looks at
+// (beside the rows leaving and the blocks read over them) that were changed.
+void DropChangedCutBlocksNear(TExStringGrid& grid, const std::vector<TMergeKeep::TBlock>& read,
+                              const std::vector<int>& leaving)
+{
+    if (leaving.empty() || grid.NumHiddenRows() == 0) return;
+    int first = leaving.front(), last = leaving.back();
+    for (const TMergeKeep::TBlock& b : read)
+        if (b.Row <= leaving.back() && b.Row + b.Height - 1 >= leaving.front()) {
+            first = std::min(first, b.Row);
+            last = std::max(last, b.Row + b.Height - 1);
+        }
+    int from = grid.DisplayToRealRow(first), to = grid.DisplayToRealRow(last);
+    while (from > 0 && grid.IsHiddenRow(from - 1)) --from;
+    while (grid.IsHiddenRow(to + 1)) ++to;
+    DropChangedCutBlocks(grid, from, to, read);
+}
+
 } // namespace
 
 std::vector<TRealBlock> CutBlocksOfHide(TExStringGrid& grid, TMergeKeep& keep, const std::vector<int>& leaving)
 {
     std::vector<TRealBlock> cut;
     const std::vector<TMergeKeep::TBlock> read = keep.Blocks();
+    DropChangedCutBlocksNear(grid, read, leaving);
     for (const TMergeKeep::TBlock& b : read) {
         const int last = b.Row + b.Height - 1;
         const auto from = std::lower_bound(leaving.begin(), leaving.end(), b.Row);
@@ -137,6 +213,7 @@ void NoteCutBlocks(TExStringGrid& grid, const std::vector<TRealBlock>& cut)
 TCutBlocksBack::TCutBlocksBack(TExStringGrid& grid, const std::vector<TGridItem*>& shown)
     : FGrid(grid), FUncaught(std::uncaught_exceptions())
 {
+    for (const TGridItem* item : shown) DropChangedCutBlocks(grid, item->Idx(), item->Idx());
     for (const TGridItem* item : shown)
         for (const TGridItem::TCutBlock& c : item->CutBlocks())
             Note(TRealBlock{c.Col, c.Width, item->Idx() - c.Up, item->Idx() + c.Down, c.Remnant});

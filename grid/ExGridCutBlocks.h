@@ -6,6 +6,9 @@
 // it again, once all its rows are shown and its cells are still those the
 // hide left (single, or the block's shown part).  A record of a row shown
 // while others of the block stay hidden goes on to those rows' records.
+// A block whose shown part was split or changed since (a paste, a cut, a
+// split or merge call) is forgotten by every hidden row of it before a hide
+// or show reads the records, so the grid stays as that change left it.
 // The cost follows the blocks cut and the rows hidden or shown.
 //
 //   const auto cut = CutBlocksOfHide(grid, keep, leavingDisplayRows);

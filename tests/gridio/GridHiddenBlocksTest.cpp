@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "GridBlockCheck.h"
+#include "GridCellsShot.h"
 #include "TestPaths.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
@@ -530,6 +531,68 @@ TEST_F(HiddenBlockFixture, ABlockChangedWhileItsRowIsHiddenIsNotMergedBack)
     g->UnHideRow(2);
     EXPECT_EQ(blockcheck::Shown(*g, 2, 3), ". . . . . \n. . B2x1 - . \n");
     EXPECT_EQ(g->GetRawCellText(1, 2), "1,2");
+}
+
+// A block whose shown part was split or changed while one of its rows was
+// hidden stays as the change left it: hiding its shown rows and showing them
+// again changes nothing, and showing every row gives no merge back.
+TEST_F(HiddenBlockFixture, ABlockSplitWhileARowIsHiddenStaysSplitThroughLaterHidesAndShows)
+{
+    // The block covers columns 2..4 from real row 4; at is the display row
+    // of the first shown row of the block.
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&, int at)> Split;
+    } splits[] = {
+        {"cell-format paste", [](TExStringGrid& g, int at) {
+             g.SetSelection({6, 1, 6, 1});
+             gridio::TGridClipboard(g).CopySelectionToClipboard();
+             g.SetSelection({3, at, 3, at});
+             gridio::TGridClipboard(g).PasteSelectionFromClipboard();
+         }},
+        {"cell-format cut", [](TExStringGrid& g, int at) {
+             g.SetSelection({3, at, 3, at});
+             gridio::TGridClipboard(g).CutSelectionToClipboard();
+         }},
+        {"split call", [](TExStringGrid& g, int at) { g.SplitCells(3, at); }},
+        {"split and merged narrower", [](TExStringGrid& g, int at) {
+             g.SplitCells(3, at);
+             g.MergeCells(2, at, 2, 1);
+         }},
+    };
+    const struct {
+        const char* Name;
+        int Height, Hidden;
+    } hiddens[] = {{"row below hidden", 2, 5}, {"base row above hidden", 2, 4}, {"row inside hidden", 3, 5}};
+    for (const auto& split : splits)
+        for (const auto& hidden : hiddens)
+            for (bool showAll : {false, true}) {
+                SCOPED_TRACE(std::string(split.Name) + ", " + hidden.Name + (showAll ? ", all shown" : ""));
+                std::unique_ptr<TExStringGrid> g(NewGrid(8, 10));
+                g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+                g->Navigation()->SetAllowFmtClipboard(true);
+                for (int c = 2; c <= 6; ++c) g->SetCellColor(c, 1, 0x00112233);
+                for (int c = 2; c <= 4; ++c) g->SetCellColor(c, 4, 0x00445566);
+                const int last = 4 + hidden.Height - 1;
+                g->MergeCells(2, 4, 3, hidden.Height);
+                g->HideRow(hidden.Hidden);
+                const int firstShown = hidden.Hidden == 4 ? 5 : 4;
+                split.Split(*g, g->RealToDisplayRow(firstShown));
+                const std::string split0 = RealColumnsShot(*g);
+                if (!showAll) {
+                    // The block's shown rows hidden together, then shown one by one.
+                    g->HideRows(4, last);
+                    for (int r = 4; r <= last; ++r)
+                        if (r != hidden.Hidden) g->UnHideRow(r);
+                    EXPECT_EQ(RealColumnsShot(*g), split0);
+                }
+                g->UnHideRowsAll();
+                EXPECT_EQ(blockcheck::Faults(*g), "");
+                const bool narrower = std::string(split.Name) == "split and merged narrower";
+                for (int r = 4; r <= last; ++r)
+                    for (int c = 2; c <= 4; ++c)
+                        EXPECT_EQ(g->IsMergedCell(c, r), narrower && r == firstShown && c <= 3) << c << "," << r;
+            }
 }
 
 } // namespace gridhiddenblocks
