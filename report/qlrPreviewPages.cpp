@@ -41,6 +41,15 @@ std::string Trimmed(std::string s)
     return first == std::string::npos ? std::string() : s.substr(first);
 }
 
+// The depth of an item in its document, the root at 1, as the reader and the
+// writer count it.
+int DocumentDepth(const TqlrXMLItem* item)
+{
+    int depth = 0;
+    for (; item; item = item->Parent()) ++depth;
+    return depth;
+}
+
 // An element and all under it, as a writer counts them; without recursion.
 int64_t CountElements(const TqlrXMLItem* item)
 {
@@ -188,9 +197,13 @@ int TqlrOutline::GetCount()
     return CurItem ? CurItem->Count() : 0;
 }
 
+// A node deeper than the reader and the writer take is refused where it would
+// be made: an outline built so can be saved, read back and walked.
 void TqlrOutline::AddItem(const std::string& text, int top)
 {
     if (!CurItem) CurItem = Root();
+    if (DocumentDepth(CurItem) - DocumentDepth(Root()) >= kOutlineMaxDepth)
+        throw TqlrInvalidXMLException(kXMLTooDeepMessage, 0);
     TqlrXMLItem* item = CurItem->Add();
     item->SetName("item");
     item->SetProp("text", text);
@@ -231,13 +244,17 @@ void TqlrOutline::ShiftItems(TqlrXMLItem* from, int newTop)
     int i = parent->IndexOf(from);
     if (i < 0 || i + 1 >= parent->Count()) return;
     const int shift = newTop - PropInt(parent->Items(i + 1), "top", 0);
-    // Every node recorded after from moves to the next page.
-    std::function<void(TqlrXMLItem*)> move = [&](TqlrXMLItem* item) {
+    // Every node recorded after from moves to the next page.  The outline's
+    // document may be built deep by hand: the walk keeps its nodes on the heap.
+    std::vector<TqlrXMLItem*> pending;
+    for (int k = i + 1; k < parent->Count(); ++k) pending.push_back(parent->Items(k));
+    while (!pending.empty()) {
+        TqlrXMLItem* item = pending.back();
+        pending.pop_back();
         item->SetProp("page", std::to_string(PropInt(item, "page", 0) + 1));
         item->SetProp("top", std::to_string(PropInt(item, "top", 0) + shift));
-        for (int k = 0; k < item->Count(); ++k) move(item->Items(k));
-    };
-    for (int k = i + 1; k < parent->Count(); ++k) move(parent->Items(k));
+        for (int k = 0; k < item->Count(); ++k) pending.push_back(item->Items(k));
+    }
 }
 
 TqlrXMLItem* TqlrOutline::GetCurPosition()

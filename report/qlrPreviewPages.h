@@ -98,7 +98,11 @@ private:
 };
 
 // The outline: nested "item" elements (text, page, top) under the
-// document's "outline" element.
+// document's "outline" element.  Its nodes nest at most kOutlineMaxDepth
+// levels, the document's root and "outline" element being above them: AddItem
+// refuses a deeper node with the reader's error (kXMLTooDeepMessage), so
+// every outline built can be saved and read back.
+constexpr int kOutlineMaxDepth = kXMLMaxDepth - 2;
 class TqlrOutline : public TqlrCustomOutline {
     RTL_CLASS(TqlrOutline, TqlrCustomOutline)
 public:
@@ -324,6 +328,9 @@ private:
     // AddFrom's steps: the other pages written whole (all or none: the
     // first page that cannot be rebuilt raises), then appended with the
     // other's anchors and outline moved by firstPage.
+    // Raises the reader's error when other's outline is nested deeper than a
+    // document may be.
+    void RefuseDeepOutlineOf(TqlrPreviewPages* other);
     std::vector<std::unique_ptr<TqlrXMLItem>> WriteAllPagesOf(TqlrPreviewPages* other);
     void AppendAnchorsOf(TqlrPreviewPages* other, int firstPage);
     void AppendOutlineOf(TqlrPreviewPages* other, int firstPage);

@@ -88,13 +88,16 @@ void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
 }
 
 // The target changes only once every page of the other report is written:
-// a page that cannot be rebuilt leaves the pages, anchors and outline as
-// they were.
+// a page that cannot be rebuilt, or an outline nested deeper than a document
+// may be, leaves the pages, anchors and outline as they were.  The report's
+// own pages are appended to themselves alike: everything is copied before
+// anything is appended.
 void TqlrPreviewPages::AddFrom(TqlrReport* report)
 {
     if (RefusedWhileRunning("added to")) return;
     auto* other = report ? dynamic_cast<TqlrPreviewPages*>(report->PreviewPages()) : nullptr;
-    if (!other || other == this) return;
+    if (!other) return;
+    RefuseDeepOutlineOf(other);
     std::vector<std::unique_ptr<TqlrXMLItem>> written = WriteAllPagesOf(other);
     const int k = GetCount();
     for (auto& item : written) FPagesItem->AddItem(item.release());
@@ -102,6 +105,22 @@ void TqlrPreviewPages::AddFrom(TqlrReport* report)
     AppendOutlineOf(other, k);
     StoreChanged();
     PagesEdited();
+}
+
+// An outline can be built deeper than the writer takes only by hand, in its
+// document; its walk keeps the nodes on the heap.
+void TqlrPreviewPages::RefuseDeepOutlineOf(TqlrPreviewPages* other)
+{
+    TqlrXMLItem* outline = other->Root()->FindItem("outline");
+    int outlineDepth = 0;
+    for (const TqlrXMLItem* p = outline; p; p = p->Parent()) ++outlineDepth;
+    std::vector<std::pair<const TqlrXMLItem*, int>> pending{{outline, outlineDepth}};
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        if (depth > kXMLMaxDepth) throw TqlrInvalidXMLException(kXMLTooDeepMessage, 0);
+        for (int i = 0; i < item->Count(); ++i) pending.emplace_back(item->Items(i), depth + 1);
+    }
 }
 
 std::vector<std::unique_ptr<TqlrXMLItem>> TqlrPreviewPages::WriteAllPagesOf(TqlrPreviewPages* other)
@@ -117,11 +136,13 @@ std::vector<std::unique_ptr<TqlrXMLItem>> TqlrPreviewPages::WriteAllPagesOf(Tqlr
     return written;
 }
 
+// The counts are taken first: other may be this report.
 void TqlrPreviewPages::AppendAnchorsOf(TqlrPreviewPages* other, int firstPage)
 {
     TqlrXMLItem* anchors = other->Root()->FindItem("anchors");
     TqlrXMLItem* mine = Root()->FindItem("anchors");
-    for (int i = 0; i < anchors->Count(); ++i) {
+    const int count = anchors->Count();
+    for (int i = 0; i < count; ++i) {
         TqlrXMLItem* a = mine->Add();
         a->SetName("item");
         a->SetText(anchors->Items(i)->Text());
@@ -129,23 +150,26 @@ void TqlrPreviewPages::AppendAnchorsOf(TqlrPreviewPages* other, int firstPage)
     }
 }
 
+// Each node is copied with its text and top, its page moved by firstPage.
+// The walk keeps its nodes on the heap; it visits only the nodes there were
+// before it (other may be this report).
 void TqlrPreviewPages::AppendOutlineOf(TqlrPreviewPages* other, int firstPage)
 {
-    const int savedPage = CurPage;
-    TqlrCustomOutline* outline = Outline();
-    outline->LevelRoot();
-    std::function<void(TqlrXMLItem*)> copy = [&](TqlrXMLItem* from) {
-        for (int i = 0; i < from->Count(); ++i) {
-            TqlrXMLItem* node = from->Items(i);
-            CurPage = firstPage + rtl::StrToIntDef(node->Prop("page"), 0);
-            outline->AddItem(node->Prop("text"), rtl::StrToIntDef(node->Prop("top"), 0));
-            copy(node);
-            outline->LevelUp();
-        }
-    };
-    copy(other->Root()->FindItem("outline"));
-    outline->LevelRoot();
-    CurPage = savedPage;
+    TqlrXMLItem* from = other->Root()->FindItem("outline");
+    TqlrXMLItem* to = Root()->FindItem("outline");
+    std::vector<std::pair<TqlrXMLItem*, TqlrXMLItem*>> pending;
+    const int topNodes = from->Count();
+    for (int i = 0; i < topNodes; ++i) pending.emplace_back(from->Items(i), to->Add());
+    while (!pending.empty()) {
+        const auto [node, copy] = pending.back();
+        pending.pop_back();
+        copy->SetName("item");
+        copy->SetProp("text", node->Prop("text"));
+        copy->SetProp("page", std::to_string(firstPage + rtl::StrToIntDef(node->Prop("page"), 0)));
+        copy->SetProp("top", std::to_string(rtl::StrToIntDef(node->Prop("top"), 0)));
+        ++FOutlineElements;
+        for (int i = 0; i < node->Count(); ++i) pending.emplace_back(node->Items(i), copy->Add());
+    }
 }
 
 // ---------------------------------------------------------------- saving

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -468,27 +469,42 @@ void TqlrPreview::RebuildOutlineTree()
     auto updated = rtl::OnScopeExitCallingOut([this] { FOutlineTree->EndUpdate(); });
     FOutlineTree->Clear();
     if (PreviewPages && PreviewPages->Outline()) {
-        TqlrCustomOutline* outline = PreviewPages->Outline();
-        std::function<void(gui::TTreeNode*)> walk = [&](gui::TTreeNode* parent) {
-            const int n = outline->GetCount();
-            for (int i = 0; i < n; ++i) {
-                std::string text;
-                int page = 0, top = 0;
-                outline->GetItem(i, text, page, top);
-                gui::TTreeNode* node = FOutlineTree->AddChild(parent, text);
-                node->ImageIndex = page + 1;
-                node->StateIndex = top;
-                outline->LevelDown(i);
-                walk(node);
-                outline->LevelUp();
-            }
-        };
-        outline->LevelRoot();
-        walk(nullptr);
+        AddOutlineNodes(PreviewPages->Outline());
         if (Report && Report->PreviewOptions()->OutlineExpand) FOutlineTree->FullExpand();
     }
     updated.Run();
     if (FOutlineTree->Count() > 0) FOutlineTree->SetTopItem(FOutlineTree->Item(0));
+}
+
+// The outline's nodes as tree nodes, walked through the outline's current
+// node, to the depth an outline may be built (an outline's document can be
+// built deeper by hand).  The walk keeps one frame a level on the heap.
+void TqlrPreview::AddOutlineNodes(TqlrCustomOutline* outline)
+{
+    struct Level {
+        gui::TTreeNode* node;
+        int next;
+        int count;
+    };
+    outline->LevelRoot();
+    std::vector<Level> levels{{nullptr, 0, outline->GetCount()}};
+    while (!levels.empty()) {
+        if (levels.back().next == levels.back().count) {
+            levels.pop_back();
+            if (!levels.empty()) outline->LevelUp();
+            continue;
+        }
+        const int i = levels.back().next++;
+        std::string text;
+        int page = 0, top = 0;
+        outline->GetItem(i, text, page, top);
+        gui::TTreeNode* node = FOutlineTree->AddChild(levels.back().node, text);
+        node->ImageIndex = page + 1;
+        node->StateIndex = top;
+        if (static_cast<int>(levels.size()) >= kOutlineMaxDepth) continue;
+        outline->LevelDown(i);
+        levels.push_back({node, 0, outline->GetCount()});
+    }
 }
 
 // ------------------------------------------------------------------ lock

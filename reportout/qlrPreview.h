@@ -100,6 +100,7 @@ public:
     // The outline tree from the prepared pages' outline: per node its text,
     // image index = page, state index = top.
     void RebuildOutlineTree();
+    void AddOutlineNodes(TqlrCustomOutline* outline);
 
     // ---- report commands (refused while the report runs an operation)
     void Print();

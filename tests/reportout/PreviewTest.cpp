@@ -1010,6 +1010,51 @@ TEST_F(PreviewFixture, OutlineTreeGoesToItsPositionsAndTheSplitterResizesIt)
     Form->Hide();
 }
 
+// An outline AddItem stopped at the depth a document may hold, and one made
+// 100,000 levels deep by hand in its document (the tree's walk crashed on
+// it), both show as deep as an outline may be built.
+TEST_F(PreviewFixture, TheOutlineTreeShowsADeepOutlineToTheDepthAnOutlineMayBeBuilt)
+{
+    Report.PreviewOptions()->OutlineVisible = true;
+    for (const bool byHand : {false, true}) {
+        SCOPED_TRACE(byHand ? "by hand, 100,000 levels" : "AddItem, 600 levels");
+        const auto build = [this, byHand] {
+            Pages->Initialize();
+            Pages->AddSourcePage(Page);
+            Pages->AddPage(Page);
+            Pages->AddObject(Memo);
+            TqlrCustomOutline* o = Pages->Outline();
+            o->LevelRoot();
+            try {
+                for (int i = 0; i < (byHand ? 100000 : 600); ++i) {
+                    if (!byHand) {
+                        o->AddItem("o", i);
+                        continue;
+                    }
+                    o->CurItem = o->CurItem->Add();
+                    o->CurItem->SetName("item");
+                }
+            } catch (const rtl::Exception&) {
+            }
+            o->LevelRoot();
+            Pages->Finish();
+            return true;
+        };
+        Engine->OnRun = build;
+        build();
+        delete Form;
+        Form = new TqlrPreviewForm(nullptr);
+        Report.SetPreview(Form->Preview());
+        Form->Init();
+        gui::TTreeView* tree = P()->OutlineTree();
+        int depth = 0;
+        for (gui::TTreeNode* n = tree->Count() > 0 ? tree->Item(0) : nullptr; n;
+             n = n->Count() > 0 ? n->Item(0) : nullptr)
+            ++depth;
+        EXPECT_EQ(depth, kOutlineMaxDepth);
+    }
+}
+
 TEST_F(PreviewFixture, Screenshot)
 {
     Report.PreviewOptions()->Buttons = TqlrPreviewButtons::FromMask(0x0FFF);
