@@ -248,7 +248,9 @@ TEST_F(NativeFixture, BothReadersRefuseNegativeCountsAndWidthsOverTheLimit)
         rtl::TMemoryStream s;
         s.WriteString(wide);
         s.SetPosition(0);
-        if (c.stream) EXPECT_EQ(refusal([&] { TGridFiles(*H).LoadFromStream(s); }), c.message);
+        if (c.stream) {
+            EXPECT_EQ(refusal([&] { TGridFiles(*H).LoadFromStream(s); }), c.message);
+        }
         EXPECT_EQ(H->Cells(1, 1), "before");
         EXPECT_EQ(H->ColCount(), 5);
         EXPECT_EQ(H->RowCount(), 6);

@@ -255,10 +255,10 @@ TEST(GridSaves, AnAppendKeepsTheEarlierBytesOrRefusesTheFile)
         {"UTF-16 BE ending in a lone high surrogate", std::string("\xFE\xFF\0K\xD8\x3D", 6), ""},
         // (A CSV append refuses rows beyond ASCII behind 8-bit text: nothing
         // tells whether it is OEM text.)
-        {"8-bit", "K\xF6ln caf\xE9\r\n", "caf\xE9", true},
+        {"8-bit", "K\xF6ln caf\xE9\r\n", "caf\xE9", true, ""},
         // A last byte that would begin a UTF-8 sequence, behind ASCII only:
         // 8-bit text as much as cut UTF-8, taken as 8-bit.
-        {"8-bit ending in a high byte", "caf\xE9", "caf\xE9", true},
+        {"8-bit ending in a high byte", "caf\xE9", "caf\xE9", true, ""},
     };
     const auto dir = tectest::ScratchDir("gridio-append-earlier");
     const struct {
@@ -292,7 +292,9 @@ TEST(GridSaves, AnAppendKeepsTheEarlierBytesOrRefusesTheFile)
                 ASSERT_EQ(refusal, "");
                 EXPECT_EQ(now.substr(0, f.earlier.size()), f.earlier);
                 EXPECT_NE(now.find(f.cell, f.earlier.size()), std::string::npos);
-                if (!f.lineEnd.empty()) EXPECT_NE(now.compare(f.earlier.size(), f.lineEnd.size(), f.lineEnd), 0);
+                if (!f.lineEnd.empty()) {
+                    EXPECT_NE(now.compare(f.earlier.size(), f.lineEnd.size(), f.lineEnd), 0);
+                }
             }
         }
     delete g;
