@@ -235,7 +235,7 @@ TEST(GridSaves, AnAppendKeepsTheEarlierBytesOrRefusesTheFile)
         std::string earlier;
         std::string cell;  // the cell as the appended part holds it; empty: refused
         bool eightBit = false;
-        std::string lineEnd;  // set: the appended part does not begin with it
+        std::string lineEnd = {};  // set: the appended part does not begin with it
     } files[] = {
         {"UTF-8", "K\xC3\xB6ln \xE2\x82\xAC\r\n", utf8Cell},
         {"UTF-8 with its mark", "\xEF\xBB\xBFK\xC3\xB6ln\r\n", utf8Cell},
