@@ -48,6 +48,21 @@ void Decorate(TExStringGrid& g)
     g.Navigation()->SetAllowFmtClipboard(true);
 }
 
+// A shown grid of cols x rows whose clipboard keeps cell formats, refuses
+// no cell and never grows the grid.
+TExStringGrid* FormatClipboardGrid(StoppedFixture& f, int cols, int rows)
+{
+    f.Form.Show();
+    TExStringGrid* g = f.NewGrid(cols, rows);
+    g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+    auto* nav = g->Navigation();
+    nav->SetAllowFmtClipboard(true);
+    nav->SetAllowClipboardAlways(true);
+    nav->SetAllowClipboardColGrow(false);
+    nav->SetAllowClipboardRowGrow(false);
+    return g;
+}
+
 struct KeptFixture : StoppedFixture {
     // A grid of 7 x 10 cells, decorated, with an undo history; dragging
     // moves its blocks inside it.
@@ -237,15 +252,8 @@ TEST_F(KeptFixture, UndoAndRedoOfBlocksOverColumnsHiddenOrShownMeanwhileGiveTheG
     for (const auto& k : cases)
         for (const bool cut : {true, false}) {
             SCOPED_TRACE(std::string(k.Name) + (cut ? ", cut" : ", paste"));
-            Form.Show();
-            TExStringGrid* g = NewGrid(8, 10);
+            TExStringGrid* g = FormatClipboardGrid(*this, 8, 10);
             g->SetBounds(0, 0, 600, 400);
-            g->SetOptions(g->Options() +
-                          gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
-            g->Navigation()->SetAllowFmtClipboard(true);
-            g->Navigation()->SetAllowClipboardAlways(true);
-            g->Navigation()->SetAllowClipboardColGrow(false);
-            g->Navigation()->SetAllowClipboardRowGrow(false);
             g->SetRawCellText(6, 3, "covered own");
             g->MergeCells(5, 2, 2, 2);
             g->SetCellColor(4, 3, 0x00112233);
@@ -551,13 +559,7 @@ TEST_F(KeptFixture, AMergeOfAHiddenColumnCrossingTheBlocksRowsComesBackExactly)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
-        Form.Show();
-        TExStringGrid* g = NewGrid(7, 10);
-        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
-        g->Navigation()->SetAllowFmtClipboard(true);
-        g->Navigation()->SetAllowClipboardAlways(true);
-        g->Navigation()->SetAllowClipboardColGrow(false);
-        g->Navigation()->SetAllowClipboardRowGrow(false);
+        TExStringGrid* g = FormatClipboardGrid(*this, 7, 10);
         for (int c = 1; c < 7; ++c)
             for (int r = 1; r < 10; ++r) g->SetRawCellText(c, r, "t" + std::to_string(c) + "." + std::to_string(r));
         g->MergeCells(2, 1, 1, 3);
@@ -608,14 +610,7 @@ std::vector<std::vector<int>> SmallSubsets(int count)
 // colour inside it.  Rows 9..13 hold the block a paste copies.
 TExStringGrid* CrossedGrid(StoppedFixture& f)
 {
-    f.Form.Show();
-    TExStringGrid* g = f.NewGrid(8, 14);
-    g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
-    auto* nav = g->Navigation();
-    nav->SetAllowFmtClipboard(true);
-    nav->SetAllowClipboardAlways(true);
-    nav->SetAllowClipboardColGrow(false);
-    nav->SetAllowClipboardRowGrow(false);
+    TExStringGrid* g = FormatClipboardGrid(f, 8, 14);
     for (int c = 1; c < 8; ++c)
         for (int r = 1; r < 14; ++r) g->SetRawCellText(c, r, "t" + std::to_string(c) + "." + std::to_string(r));
     g->MergeCells(3, 1, 1, 3);
@@ -760,15 +755,8 @@ TEST_F(KeptFixture, RedoOfAFormatPasteOverAMergeCutByAHiddenRowWritesNoTextIntoI
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
         const auto made = [&](bool paste) {
-            Form.Show();
-            TExStringGrid* g = NewGrid(8, 12);
+            TExStringGrid* g = FormatClipboardGrid(*this, 8, 12);
             g->SetBounds(0, 0, 600, 400);
-            g->SetOptions(g->Options() +
-                          gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
-            g->Navigation()->SetAllowFmtClipboard(true);
-            g->Navigation()->SetAllowClipboardAlways(true);
-            g->Navigation()->SetAllowClipboardColGrow(false);
-            g->Navigation()->SetAllowClipboardRowGrow(false);
             for (const gui::TRect& m : k.Merges) g->MergeCells(m.Left, m.Top, m.Right - m.Left + 1, m.Bottom - m.Top + 1);
             g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
             g->HideRowSet(k.Hidden);

@@ -13,15 +13,9 @@ namespace outline_depth_test {
 
 using namespace qlr;
 using qlrtest::PagesFixture;
+using qlrtest::Saved;
 
 namespace {
-
-std::string Saved(TqlrPreviewPages* pages)
-{
-    rtl::TMemoryStream ms;
-    pages->SaveToStream(ms);
-    return std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
-}
 
 TqlrMemoView* MemoAt(TqlrComponent* parent, std::size_t i)
 {

@@ -25,15 +25,9 @@ namespace prepared_file_test {
 
 using namespace qlr;
 using qlrtest::PagesFixture;
+using qlrtest::Saved;
 
 namespace {
-
-std::string Saved(TqlrPreviewPages* pages)
-{
-    rtl::TMemoryStream ms;
-    pages->SaveToStream(ms);
-    return std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
-}
 
 void Load(TqlrPreviewPages* pages, const std::string& text, bool partial = false)
 {

@@ -8,6 +8,7 @@
 
 #include "report/qlrClass.h"
 #include "report/qlrPreviewPages.h"
+#include "platform/rtl/Streams.h"
 
 namespace qlrtest {
 
@@ -63,5 +64,13 @@ struct PagesFixture {
         Memo2->SetText("second");
     }
 };
+
+// The bytes the pages save.
+inline std::string Saved(qlr::TqlrPreviewPages* pages)
+{
+    rtl::TMemoryStream ms;
+    pages->SaveToStream(ms);
+    return std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+}
 
 } // namespace qlrtest
