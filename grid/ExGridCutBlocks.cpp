@@ -117,6 +117,18 @@ bool SameBlock(const TRealBlock& a, const TRealBlock& b)
     return a.Col == b.Col && a.Width == b.Width && a.Top == b.Top && a.Bottom == b.Bottom;
 }
 
+// The cells of the block (display rows) made single.
+void SplitShownBlock(TExStringGrid& grid, int col, int width, int row, int height)
+{
+    for (int d = row; d < row + height; ++d)
+        for (int x = col; x < col + width && x < grid.StoreColCount(); ++x)
+            if (gridbase::TCellProperties* p = grid.FindCellProperties(x, d)) {
+                p->SetIsBaseCell(true);
+                p->SetCellSpanX(-1);
+                p->SetCellSpanY(-1);
+            }
+}
+
 // Parts of blocks cut before that the hide takes whole (keep does not read
 // a block inside the rows leaving): their cells close over rows hidden
 // earlier, so they are split before they are parked, and their newly
@@ -142,16 +154,37 @@ void TakePartsHiddenWhole(TExStringGrid& grid, const std::vector<int>& leaving, 
                 return std::binary_search(leaving.begin(), leaving.end(), d);
             });
             if (!allLeave) continue;
-            for (int d : shown)
-                for (int x = w.Col; x < w.Col + w.Width && x < grid.StoreColCount(); ++x)
-                    if (gridbase::TCellProperties* p = grid.FindCellProperties(x, d)) {
-                        p->SetIsBaseCell(true);
-                        p->SetCellSpanX(-1);
-                        p->SetCellSpanY(-1);
-                    }
+            for (int d : shown) SplitShownBlock(grid, w.Col, w.Width, d, 1);
             cut.push_back(w);
         }
     }
+}
+
+// Blocks that the hide takes whole (keep does not read them) but that were
+// made over rows hidden then: in real rows they cover those rows too, which
+// their parked cells cannot say.  They are split before they are parked,
+// and every hidden row of them keeps the whole block, as a cut block's do.
+void TakeBlocksOverHiddenRows(TExStringGrid& grid, const std::vector<int>& leaving, std::vector<TRealBlock>& cut)
+{
+    // Only a block over a row hidden between the rows leaving can be one.
+    if (leaving.empty() || !grid.HasCellProps() ||
+        HiddenRowsOfBlock(grid, grid.DisplayToRealRow(leaving.front()), grid.DisplayToRealRow(leaving.back())).empty())
+        return;
+    const auto leaves = [&leaving](int d) { return std::binary_search(leaving.begin(), leaving.end(), d); };
+    for (int d : leaving)
+        for (int c = 0; c < grid.StoreColCount(); ++c) {
+            const gridbase::TCellProperties* p = grid.FindCellProperties(c, d);
+            if (!p || !p->IsBaseCell() || p->CellSpanY() <= 0) continue;
+            const int width = std::max(p->CellSpanX(), 0) + 1, height = p->CellSpanY() + 1;
+            const int top = grid.DisplayToRealRow(d), bottom = grid.DisplayToRealRow(d + height - 1);
+            bool whole = bottom - top + 1 > height;
+            for (int k = 1; whole && k < height; ++k) whole = leaves(d + k);
+            if (!whole) continue;
+            const TRealBlock w{c, width, top, bottom, false};
+            SplitShownBlock(grid, c, width, d, height);
+            if (std::none_of(cut.begin(), cut.end(), [&w](const TRealBlock& k) { return SameBlock(k, w); }))
+                cut.push_back(w);
+        }
 }
 
 // Before a hide reads the records: those of the hidden rows it looks at
@@ -199,6 +232,7 @@ std::vector<TRealBlock> CutBlocksOfHide(TExStringGrid& grid, TMergeKeep& keep, c
         cut.push_back(whole);
     }
     TakePartsHiddenWhole(grid, leaving, cut);
+    TakeBlocksOverHiddenRows(grid, leaving, cut);
     return cut;
 }
 

@@ -405,6 +405,72 @@ TEST_F(HiddenBlockFixture, EveryWayOfHidingAndShowingABlocksLinesGivesItBackWhol
     }
 }
 
+// A block made while rows inside it were hidden covers them in real rows
+// (showing them widens it).  Up to two hides over it and the rows around,
+// taking in the rows hidden before, then any order of shows give it back
+// whole, as showing every row right after the merge does.  Rows hidden
+// beside the block stay outside it.
+TEST_F(HiddenBlockFixture, ABlockMadeOverHiddenRowsComesBackWholeThroughLaterHidesAndShows)
+{
+    const struct {
+        const char* Name;
+        std::vector<int> HiddenFirst;  // real rows hidden before the merge
+        int Top, Width, Height;        // the merge call's shown rows
+        int First, Last;               // the real rows hides and shows reach
+    } cases[] = {
+        {"a row inside, one column", {4}, 3, 1, 2, 2, 6},
+        {"a row inside, two columns", {4}, 3, 2, 2, 2, 6},
+        {"two rows inside", {4, 6}, 3, 2, 3, 2, 8},
+        {"a row inside and one beside below", {4, 6}, 3, 1, 2, 2, 7},
+        {"a row beside above", {3}, 3, 2, 2, 2, 6},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        const auto fresh = [&] {
+            std::unique_ptr<TExStringGrid> g(NewGrid(5, 10));
+            for (int r : k.HiddenFirst) g->HideRow(r);
+            g->MergeCells(1, k.Top, k.Width, k.Height);
+            return g;
+        };
+        std::string before, savedBefore;
+        {
+            const auto g = fresh();
+            g->UnHideRowsAll();
+            before = CellsAndBlocks(*g);
+            savedBefore = CellsAndBlocks(*std::unique_ptr<TExStringGrid>(SavedAndLoaded(*g)));
+        }
+        std::vector<std::pair<int, int>> ranges;
+        for (int a = k.First; a <= k.Last; ++a)
+            for (int b = a; b <= k.Last; ++b) ranges.emplace_back(a, b);
+        int failures = 0;
+        const auto run = [&](const std::vector<std::pair<int, int>>& hides) {
+            std::vector<int> hidden;
+            {
+                const auto g = fresh();
+                for (const auto& [a, b] : hides) g->HideRows(a, b);
+                for (int r = k.First; r <= k.Last; ++r)
+                    if (g->IsHiddenRow(r)) hidden.push_back(r);
+            }
+            for (const auto& shows : ShowOrders(hidden)) {
+                const auto g = fresh();
+                for (const auto& [a, b] : hides) g->HideRows(a, b);
+                if (shows.empty()) g->UnHideRowsAll();
+                for (const auto& [a, b] : shows) g->UnHideRows(a, b);
+                std::string fault = blockcheck::Faults(*g);
+                if (fault.empty() && CellsAndBlocks(*g) != before) fault = "not as before:\n" + CellsAndBlocks(*g);
+                if (fault.empty() && shows.empty() && CellsAndBlocks(*std::unique_ptr<TExStringGrid>(SavedAndLoaded(*g))) != savedBefore)
+                    fault = "saved and loaded, not as before";
+                if (!fault.empty() && ++failures <= 3) ADD_FAILURE() << Calls(hides, shows) << ": " << fault;
+            }
+        };
+        for (const auto& r1 : ranges) {
+            run({r1});
+            for (const auto& r2 : ranges) run({r1, r2});
+        }
+        EXPECT_EQ(failures, 0);
+    }
+}
+
 // What the grid shows and saves: each shown cell's text, the cells and
 // blocks, the cell stream and the CSV file.  The CSV file is written once
 // for each distinct grid (its writes are synced to the disk: slow).
