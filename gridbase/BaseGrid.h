@@ -719,6 +719,8 @@ private:
     // Writes text into the item's cell wherever it is now, with the event
     // for a shown row; false when the cell went.
     bool Write(TUndoRedoItem& item, const std::string& text, const ZAdiZaviDuraRaviEvent& event, int& row);
+    // Tells event of the text coming into the item's cell at display row.
+    void Tell(TUndoRedoItem& item, const std::string& text, const ZAdiZaviDuraRaviEvent& event, int row);
     // Writes text into the item's cell at row (shown, or kUndoRowHidden).
     void Put(const TUndoRedoItem& item, const std::string& text, int row);
     // Takes the item back (undoing) or puts it again: its text, or its restore.

@@ -380,17 +380,25 @@ bool ZAdiZaviDuraRavi::Write(TUndoRedoItem& item, const std::string& text, const
                              int& row)
 {
     if (!FGrid || item.IsMarker() || !Locate(item, row)) return false;
-    if (row == TBaseGrid::kUndoRowHidden) {
-        Put(item, text, row);  // no display row to report or show: it waits with the row
-        return true;
+    // A hidden row has no display row to report: the text waits with the row.
+    if (row != TBaseGrid::kUndoRowHidden && event) {
+        Tell(item, text, event, row);
+        // The handlers may have hidden, shown or removed rows: the cell is
+        // found again, by its row's name, where it is now.
+        if (!FGrid || !Locate(item, row)) return false;
     }
+    Put(item, text, row);
+    return true;
+}
+
+void ZAdiZaviDuraRavi::Tell(TUndoRedoItem& item, const std::string& text, const ZAdiZaviDuraRaviEvent& event, int row)
+{
     // A check box's event is told the check texts of its states.
     const std::string shown = item.CheckBox() ? (text == item.OrigValue() ? item.Value() : item.OrigValue())
                                               : FGrid->GetCellText(item.Col(), row);
-    if (event && FGrid) event(this, FGrid, item.Col(), row, shown, text);
-    if (!FGrid) return false;  // a handler freed the grid
-    Put(item, text, row);
-    return true;
+    // The display text's handler may have moved the row too.
+    if (FGrid && Locate(item, row) && row != TBaseGrid::kUndoRowHidden)
+        event(this, FGrid, item.Col(), row, shown, text);
 }
 
 void ZAdiZaviDuraRavi::Put(const TUndoRedoItem& item, const std::string& text, int row)

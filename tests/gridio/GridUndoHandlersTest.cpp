@@ -344,4 +344,55 @@ TEST_F(UndoHandlersFixture, ALookHandlerFreeingTheGridWhileAKeptMergeIsMadeAgain
     }
 }
 
+// An OnUndo/OnRedo handler that hides a row above the block or shows a
+// hidden row inside it, at its 1st, 2nd or 3rd call: the rest of the step
+// is written into the cells it was meant for, never into a neighbour
+// outside the block.  With all rows shown the grid is as with no handler.
+TEST_F(UndoHandlersFixture, AnUndoHandlerHidingOrShowingARowLeavesTheStepInItsCells)
+{
+    Form.Show();
+    // Texts "c.r" on 5 x 10, column 2..3 rows 3..6 cut, the step undone
+    // (and redone) with row 4 hidden when the handler shows it.
+    const auto step = [&](bool format, bool redo, bool showRow4, int k, bool handler) {
+        FreshGrid(5, 10);
+        G->SetBounds(0, 0, 680, 480);
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 5; ++c) G->SetCells(c, r, std::to_string(c) + "." + std::to_string(r));
+        G->GetCellProperties(2, 5)->SetBrushColor(0x00445566);
+        G->Navigation()->SetAllowFmtClipboard(format);
+        Undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+        G->SetUndoRedo(Undo);
+        G->SetSelection({2, 3, 3, 6});
+        Clip().CutSelectionToClipboard();
+        if (redo) Undo->Undo();
+        if (showRow4) G->HideRow(4);
+        int calls = 0;
+        const auto act = [&, k, showRow4](rtl::TObject*, gridbase::TBaseGrid*, int, int, const std::string&,
+                                          const std::string&) {
+            if (++calls != k) return;
+            if (showRow4) G->UnHideRow(4);
+            else G->HideRow(1);
+        };
+        if (handler) (redo ? Undo->OnRedo : Undo->OnUndo) = act;
+        Step(redo);
+        Undo->OnUndo = nullptr;
+        Undo->OnRedo = nullptr;
+        G->UnHideRowsAll();
+        return Shot(*G);
+    };
+    for (const bool format : {false, true})
+        for (const bool redo : {false, true})
+            for (const bool showRow4 : {false, true}) {
+                const std::string expected = step(format, redo, showRow4, 0, false);
+                for (int k = 1; k <= 3; ++k) {
+                    SCOPED_TRACE(std::string(format ? "cell format, " : "text, ") + (redo ? "Redo, " : "Undo, ") +
+                                 (showRow4 ? "showing hidden row 4" : "hiding row 1") + " at call " +
+                                 std::to_string(k));
+                    const std::string now = step(format, redo, showRow4, k, true);
+                    EXPECT_EQ(Readable(now), Readable(expected));
+                    EXPECT_EQ(now, expected);
+                }
+            }
+}
+
 } // namespace grid_undo_handlers_test
