@@ -198,9 +198,11 @@ int TqlrOutline::GetCount()
 }
 
 // A node deeper than the reader and the writer take is refused where it would
-// be made: an outline built so can be saved, read back and walked.
+// be made: an outline built so can be saved, read back and walked.  While an
+// operation runs only the engine's own run adds nodes.
 void TqlrOutline::AddItem(const std::string& text, int top)
 {
+    if (FPages->RefusedUnlessRunOwn()) return;
     if (!CurItem) CurItem = Root();
     if (DocumentDepth(CurItem) - DocumentDepth(Root()) >= kOutlineMaxDepth)
         throw TqlrInvalidXMLException(kXMLTooDeepMessage, 0);
@@ -239,6 +241,7 @@ void TqlrOutline::GetItem(int index, std::string& text, int& page, int& top)
 
 void TqlrOutline::ShiftItems(TqlrXMLItem* from, int newTop)
 {
+    if (FPages->RefusedUnlessRunOwn()) return;
     if (!from || !from->Parent()) return;
     TqlrXMLItem* parent = from->Parent();
     int i = parent->IndexOf(from);

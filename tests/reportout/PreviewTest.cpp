@@ -608,6 +608,15 @@ TEST_F(PreviewFixture, ACommandRefusedDuringAnExportIsToldInEverySilentMode)
     Group->DrillDown = true;
     Group->DrillName = "g1";
     Open(3);
+    // Two outline nodes at the root: the second is the one a shift would move.
+    TqlrCustomOutline* outline = Pages->Outline();
+    outline->LevelRoot();
+    outline->AddItem("first", 0);
+    outline->LevelRoot();
+    outline->AddItem("second", 50);
+    outline->LevelRoot();
+    TqlrXMLItem* outlineRoot = dynamic_cast<TqlrOutline*>(outline)->Root();
+    TqlrXMLItem* firstNode = outlineRoot->Items(0);
     const std::string dir = tectest::ScratchDir("preview-refusals").string();
     const std::string saved = dir + "/during.qp3", other = dir + "/other.qp3";
     P()->SaveToFile(other);
@@ -674,6 +683,8 @@ TEST_F(PreviewFixture, ACommandRefusedDuringAnExportIsToldInEverySilentMode)
         {"pages CutObjects", [&] { Pages->CutObjects(0); }, pagesChanged},
         {"pages AddAnchor", [&] { Pages->AddAnchor("during"); }, pagesChanged},
         {"pages Finish", [&] { Pages->Finish(); }, pagesChanged},
+        {"outline AddItem", [&] { outline->AddItem("during", 0); }, pagesChanged},
+        {"outline ShiftItems", [&] { outline->ShiftItems(firstNode, 300); }, pagesChanged},
         {"pages Print", [&] { EXPECT_FALSE(Pages->Print()); }, notAgain("printed")},
         {"pages Export", [&] { EXPECT_FALSE(Pages->Export(&nested)); }, notAgain("exported")},
         {"report Print", [&] { EXPECT_FALSE(Report.Print()); }, notAgain("printed")},
@@ -695,6 +706,9 @@ TEST_F(PreviewFixture, ACommandRefusedDuringAnExportIsToldInEverySilentMode)
             EXPECT_FALSE(P()->Locked());
             EXPECT_FALSE(P()->Running());
             EXPECT_EQ(Pages->FindAnchor("during"), nullptr);
+            EXPECT_EQ(outlineRoot->Count(), 2);
+            EXPECT_EQ(outlineRoot->Items(1)->Prop("top"), "50");
+            EXPECT_EQ(outlineRoot->Items(1)->Prop("page"), outlineRoot->Items(0)->Prop("page"));
         }
     // Once the export ended the page keeps its text, and a click on the
     // group opens it.
